@@ -19,6 +19,11 @@ struct EngineState {
   int32_t MouseX, MouseY;
 
   // --- screen geometry and presentation -------------------------------------
+  int32_t ScreenW, ScreenH, ScreenMaxX, ScreenMaxY;
+  float CentreX, CentreY;
+  uint8_t* DrawBuffer;
+  uint8_t BackBufferGuard[6400];  // read as the rows above the frame; nothing writes it
+  uint8_t BackBuffer[256000];     // room for 640x400
 
   // --- tick catch-up ---------------------------------------------------------
 
