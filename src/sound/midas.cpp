@@ -105,6 +105,7 @@ int fail(int code) {
 // with its sync commands, for the moment it is heard.
 
 struct RowEvent {
+  const MIDASmoduleRec* module;
   uint64_t frame;        // output frame at which the row's first tick starts
   uint64_t rendered_ns;  // when it was rendered (latency measurement)
   uint32_t position, pattern, row;
@@ -141,7 +142,7 @@ Player g_player;
 // Called under the output lock.
 void push_row(const xmp_frame_info& fi, uint64_t frame) {
   const MIDASmoduleRec* m = g_player.module;
-  RowEvent e{frame, steady_ns(), uint32_t(fi.pos), uint32_t(fi.pattern), uint32_t(fi.row), 0, 0};
+  RowEvent e{m, frame, steady_ns(), uint32_t(fi.pos), uint32_t(fi.pattern), uint32_t(fi.row), 0, 0};
   const SyncCell key{uint16_t(fi.pattern), uint16_t(fi.row), 0, 0};
   auto less = [](const SyncCell& a, const SyncCell& b) {
     return a.pattern != b.pattern ? a.pattern < b.pattern : a.row < b.row;
@@ -199,26 +200,23 @@ void dispatch(uint64_t heard) {
   std::lock_guard<std::mutex> running(p.dispatch_mu);
   for (;;) {
     RowEvent e;
-    const MIDASmoduleRec* m;
     {
       std::lock_guard<std::mutex> lock(p.queue_mu);
       if (p.count == 0 || p.queue[p.head].frame >= heard) return;
       e = p.queue[p.head];
       p.head = (p.head + 1) % kQueue;
       p.count--;
-      m = p.module;
       p.status.position = e.position;
       p.status.pattern = e.pattern;
       p.status.row = e.row;
-      if (e.sync_count && m) p.status.syncInfo = m->syncs[e.sync_first + e.sync_count - 1].param;
+      if (e.sync_count) p.status.syncInfo = e.module->syncs[e.sync_first + e.sync_count - 1].param;
       const double us = double(steady_ns() - e.rendered_ns) / 1000.0;
       p.heard_rows++;
       p.latency_sum_us += us;
       p.latency_max_us = std::max(p.latency_max_us, us);
     }
-    if (!m) continue;
     auto cb = p.sync.load();
-    for (uint32_t i = 0; cb && i < e.sync_count; i++) cb(m->syncs[e.sync_first + i].param, e.position, e.row);
+    for (uint32_t i = 0; cb && i < e.sync_count; i++) cb(e.module->syncs[e.sync_first + i].param, e.position, e.row);
   }
 }
 
@@ -585,6 +583,7 @@ BOOL MIDASstartup() {
 
 BOOL MIDASdetectSoundCard() {
   g_last_error = 0;
+  if (g_initialized) return fail(errAlreadyInitialized);
   switch (g_detect) {
     case midas_test::Detect::Found:
       g_settings.device = M().headless() ? Device::Memory : Device::Sdl;
@@ -597,7 +596,6 @@ BOOL MIDASdetectSoundCard() {
     case midas_test::Detect::Auto:
       break;
   }
-  if (g_initialized) return fail(errAlreadyInitialized);
   if (M().headless()) {
     g_settings.device = Device::Memory;
     return TRUE;
@@ -618,6 +616,7 @@ BOOL MIDASdetectSoundCard() {
 
 BOOL MIDASconfig() {
   g_last_error = 0;
+  if (g_initialized) return fail(errAlreadyInitialized);
   midas_test::ConfigAnswer answer = g_answer;
   if (answer == midas_test::ConfigAnswer::Interactive && M().headless()) answer = midas_test::ConfigAnswer::Confirm;
   switch (answer) {
@@ -632,7 +631,6 @@ BOOL MIDASconfig() {
     case midas_test::ConfigAnswer::Interactive:
       break;
   }
-  if (g_initialized) return fail(errAlreadyInitialized);
 
   std::vector<ConfigDevice> devices;
   if (sdl_audio_up()) {
