@@ -142,8 +142,7 @@ struct RR {
 };
 }  // namespace
 
-Machine::Machine(const VesaCardSpec& c, const DpmiFaults& f)
-    : conv(new uint8_t[kConventionalSize]()), card(c), faults(f) {
+Machine::Machine(const VesaCardSpec& c) : conv(new uint8_t[kConventionalSize]()), card(c) {
   for (auto& m : card.modes) default_masks(m);
   vram.reset(new uint8_t[std::max<uint32_t>(card.memory, 1)]());
   write_rom();
@@ -447,6 +446,7 @@ void Machine::vbe(REGS* r, SREGS* s) {
 }
 
 void Machine::int31(REGS* in, REGS* out, SREGS* /*sregs*/, RMREGS* rm) {
+  const DpmiFaults& faults = dpmi_faults();
   auto fail = [&](uint16_t code) {
     out->w.ax = code;
     out->x.cflag = 1;

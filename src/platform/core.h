@@ -48,7 +48,7 @@ class Hooks {
 
 class Machine {
  public:
-  explicit Machine(const VesaCardSpec& card, const DpmiFaults& faults);
+  explicit Machine(const VesaCardSpec& card);
   virtual ~Machine() = default;
 
   // --- what each machine supplies
@@ -70,6 +70,7 @@ class Machine {
   virtual void mode_set() {}
   virtual void record_interrupt(int /*intno*/, const REGS& /*in*/) {}
   virtual void take_mouse(int* dx, int* dy, bool* left);
+  virtual const DpmiFaults& dpmi_faults() const { static const DpmiFaults none; return none; }
 
   // --- shared
   uint8_t inp(uint16_t port);
@@ -87,7 +88,6 @@ class Machine {
   std::unique_ptr<uint8_t[]> vram;  // the card's memory (the LFB)
   uint8_t dac[768] = {};
   VesaCardSpec card;
-  DpmiFaults faults;
   VideoKind kind = VideoKind::Text;
   int mode_number = 3;  // 3, 0x13 or the VBE number
   const VesaModeSpec* vmode = nullptr;

@@ -12,7 +12,9 @@ namespace {
 
 class Headless final : public detail::Machine {
  public:
-  explicit Headless(const Config& c) : Machine(c.card, c.dpmi), config(c) {}
+  explicit Headless(const Config& c) : Machine(c.card), config(c) {}
+
+  const DpmiFaults& dpmi_faults() const override { return config.dpmi; }
 
   bool is_headless() const override { return true; }
   uint64_t retraces() override { return count; }

@@ -104,7 +104,8 @@ struct Config {
 void start(const Config& config = {});
 // Drops the machine; pc.h calls then abort until the next start().
 void stop();
-// The live configuration: tests may change faults and policies mid-run.
+// The live configuration: tests may change faults and policies mid-run (the
+// card is fixed at start).
 Config& config();
 
 // Advance the clock n retraces: each runs the scripted keys due at its count,
