@@ -11,8 +11,6 @@ void WrapUV();
 void InitKnot();
 // Span fillers.
 void BuildReciprocals();
-// Debug overlay: command 2.
-void ShowStatus();
 
 // ProjY, until the camera family's state is in the state area.
 float ProjYNow();

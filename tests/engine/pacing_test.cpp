@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
+
 #include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
@@ -20,6 +22,7 @@ struct Pacing : ::testing::Test {
   VARN_INFOS mail{};
 
   void SetUp() override {
+    pc::hl::start();  // the fades load the DAC
     spec.frames = 40;
     spec.streams.resize(4);
     for (int f = 0; f < 40; ++f) {
