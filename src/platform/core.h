@@ -28,8 +28,9 @@ struct ScreenLayout {
   uint8_t red_size = 0, red_pos = 0, green_size = 0, green_pos = 0, blue_size = 0, blue_pos = 0;
 };
 
-// Converts one picture to RGB (3 bytes a pixel) through `dac` (768 6-bit values).
-void to_rgb(const ScreenLayout& layout, const uint8_t* dac, std::vector<uint8_t>& rgb);
+// Converts one picture to 0x00RRGGBB words through `dac` (768 6-bit values).
+void to_xrgb(const ScreenLayout& layout, const uint8_t* dac, std::vector<uint32_t>& out);
+Screen to_screen(int width, int height, const std::vector<uint32_t>& xrgb);
 
 // Retrace hooks. run() and remove() may be called from different threads;
 // remove() waits for a running pass unless it is called from within one.

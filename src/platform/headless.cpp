@@ -142,12 +142,11 @@ void clear_console() { hm().console.clear(); }
 
 Screen screen() {
   auto& m = hm();
-  Screen s;
   detail::ScreenLayout l = m.layout();
-  if (l.kind == detail::VideoKind::Text) return s;
-  s.width = l.width, s.height = l.height;
-  detail::to_rgb(l, m.dac, s.rgb);
-  return s;
+  if (l.kind == detail::VideoKind::Text) return {};
+  std::vector<uint32_t> xrgb;
+  detail::to_xrgb(l, m.dac, xrgb);
+  return detail::to_screen(l.width, l.height, xrgb);
 }
 
 int video_mode() { return hm().mode_number; }
