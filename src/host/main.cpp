@@ -1,9 +1,7 @@
-// The varn executable: starts the machine (window, keys, audio), then runs the
-// program proper and ends with its status, as DOS kept its low eight bits.
+// The varn executable: the window, keys and audio of the SDL machine, with
+// the program proper running on them. DOS kept the low eight bits of the
+// status.
 #include "host/startup.h"
 #include "platform/machine.h"
 
-int main(int argc, char** argv) {
-  pc::StartMachine(argc, argv);
-  return pc::Shutdown(VarnMain(argc, argv) & 0xFF);
-}
+int main(int argc, char** argv) { return pc::sdl::run(argc, argv, VarnMain) & 0xFF; }
