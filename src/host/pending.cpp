@@ -5,10 +5,6 @@
 
 #define PENDING __attribute__((weak))
 
-// The intro.
-PENDING int InitPourrave() { return 0; }
-PENDING int Effect0() { return 0; }
-
 
 // The asset bundle: empty.
 PENDING Asset FindAsset(std::string_view) { return {nullptr, 0}; }
