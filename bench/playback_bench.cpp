@@ -13,18 +13,6 @@
 #include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/state.h"
-#include "platform/pc.h"
-
-// Stand-ins until the host, the platform and the bundle are linked in; weak,
-// so the real ones win.
-__attribute__((weak)) EngineState QueltBSS;
-__attribute__((weak)) void WipeState() { std::memset(&QueltBSS, 0, sizeof QueltBSS); }
-__attribute__((weak)) Asset FindAsset(std::string_view) { return {nullptr, 0}; }
-__attribute__((weak)) Asset RequireAsset(std::string_view name) { return FindAsset(name); }
-namespace pc {
-__attribute__((weak)) void outp(uint16_t, uint8_t) {}
-__attribute__((weak)) uint8_t inp(uint16_t) { return 0xFF; }
-}  // namespace pc
 
 namespace {
 
@@ -115,7 +103,7 @@ std::vector<uint8_t> SyntheticStream() {
 void BM_PartOneCatchUpTick(benchmark::State& state) {
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
-  if (!scene.data || !stream.data) {
+  if (scene.size < 4 || std::memcmp(scene.data, "PLAY", 4) != 0) {
     scene_copy = SyntheticScene();
     stream_copy = SyntheticStream();
     scene = {scene_copy.data(), scene_copy.size()};
@@ -148,11 +136,11 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
       state.ResumeTiming();
     }
     mail.FrameNumber += kTicksPerCall;
-    CommandRunPart1();
+    RunPart1();
     ticks += kTicksPerCall;
   }
   state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(FindAsset("SceneFile1").data ? "scene one" : "synthetic scene one");
+  state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);
 
