@@ -50,7 +50,6 @@ std::vector<uint8_t> SyntheticScene() {
   f.u32(objects);
   for (int i = 0; i < 3; ++i) f.u32(24 + 104 * objects);
   f.b.resize(f.b.size() + 104 * objects);
-  size_t anim = f.b.size();
   f.tag("ANIM");
   f.tag("PACK");
   f.u32(tracks);
@@ -63,7 +62,6 @@ std::vector<uint8_t> SyntheticScene() {
     f.b.resize(f.b.size() + 8);
     f.u32(t == 3 ? 3 : t == 4 ? 2 : 1);
   }
-  (void)anim;
   for (uint32_t t = 0; t < tracks; ++t) {
     uint32_t at = static_cast<uint32_t>(f.b.size());
     std::memcpy(&f.b[table + 4 * t], &at, 4);
