@@ -1,5 +1,6 @@
 #include "engine/pacing.h"
 
+#include "engine/blob_object.h"
 #include "engine/palette.h"
 #include "engine/pending.h"
 #include "engine/render.h"

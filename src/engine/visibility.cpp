@@ -52,7 +52,7 @@ void StepVisibility() {
 
 void ResetVisibility(int part) {
   const Asset stream = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2");
-  S.VisibilityCursor = stream.data;
+  S.VisibilityStart = S.VisibilityCursor = stream.data;
   S.VisibilityEnd = stream.data + stream.size;
   std::memset(S.PolyVisible, 0, sizeof S.PolyVisible);
   for (int32_t& h : S.HoldCount) h = -1;
