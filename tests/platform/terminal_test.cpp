@@ -155,3 +155,36 @@ TEST_F(Terminal, FirstCtrlCActsAsEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+int piped_program(int, char**) {
+  if (pc::getch() != 'n') return 40;
+  if (pc::getch() != 27) return 41;
+  return port_becomes(0x81) ? 0 : 42;  // Esc released
+}
+
+// Keys from a pipe, as a script would send them; the Esc at the very end of
+// the input still counts.
+TEST(PipedKeys, ReachGetchAndThePort) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[0]), close(fds[1]);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    _exit(pc::sdl::run(0, nullptr, piped_program));
+  }
+  close(fds[0]);
+  ASSERT_EQ(write(fds[1], "n\x1b", 2), 2);
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
