@@ -170,11 +170,20 @@ class SdlMachine final : public detail::Machine {
     seen_epoch = epoch.load(std::memory_order_acquire);
     return esc_held.load(std::memory_order_relaxed) ? 0x01 : key.load(std::memory_order_relaxed);
   }
-  unsigned idle_reads() const override { return 100; }
-  void unchanged_reads(uint16_t) override {
-    // A polling loop found nothing new: sleep until a retrace edge or a key.
+  unsigned idle_reads(uint16_t port) const override { return port == 0x3DA ? 32 : 100; }
+  void unchanged_reads(uint16_t port, uint64_t run) override {
+    // A loop that polls and finds nothing new sleeps until a retrace edge or
+    // a key. Waiting on the retrace bit is always such a loop; on the other
+    // ports only reads that come faster than one a microsecond are (a loop
+    // that computes between its reads keeps its pace).
+    const auto now = Clock::now();
+    const bool tight = port == 0x3DA || (run == poll_run && now - poll_mark < std::chrono::microseconds(100));
+    poll_run = run;
+    poll_mark = now;
+    if (!tight) return;
     publish();
     epoch.wait(seen_epoch, std::memory_order_acquire);
+    poll_mark = Clock::now();
   }
   void platform_call() override {
     if (count.load(std::memory_order_relaxed) != published) publish();
@@ -312,6 +321,8 @@ class SdlMachine final : public detail::Machine {
   Snapshot staging;
   uint64_t published = ~uint64_t{0};
   uint32_t seen_epoch = 0;
+  uint64_t poll_run = 0;
+  Clock::time_point poll_mark{};
 };
 
 // What the window shows last, for presented().

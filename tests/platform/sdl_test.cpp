@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL.h>
+
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -104,6 +106,26 @@ int clock_program(int, char**) {
 
 TEST(SdlMachine, ClockThreadRunsHooks) {
   EXPECT_EQ(pc::sdl::run(0, nullptr, clock_program, quiet()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int close_program(int, char**) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  for (int i = 0; i < 300 && pc::inp(0x60) != 0x01; ++i) pc::idle();
+  if (pc::inp(0x60) != 0x01) return 30;
+  pc::idle();
+  if (pc::inp(0x60) != 0x01) return 31;  // held, not pressed once
+  if (pc::getch() != 27) return 32;
+  return 0;
+}
+
+TEST(SdlMachine, ClosingTheWindowHoldsEsc) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, close_program, quiet()), 0);
 }
 
 }  // namespace
