@@ -46,16 +46,16 @@ void out(const std::string& s) {
 void draw(const char* title, const char* step, const std::vector<std::string>& items, int selected) {
   std::string s = "\x1b[0m\x1b[2J\x1b[H\x1b[44;97m";
   std::string bar = std::string("  Sound set-up") + std::string(80 - 14, ' ');
-  s += bar.substr(0, 80) + "\x1b[0m\r\n\r\n";
-  s += std::string("  ") + title + "\r\n\r\n";
+  s += bar.substr(0, 80) + "\x1b[0m\n\n";
+  s += std::string("  ") + title + "\n\n";
   for (size_t i = 0; i < items.size(); i++) {
     if (int(i) == selected)
-      s += "  \x1b[7m > " + items[i] + " \x1b[0m\r\n";
+      s += "  \x1b[7m > " + items[i] + " \x1b[0m\n";
     else
-      s += "    " + items[i] + "\r\n";
+      s += "    " + items[i] + "\n";
   }
-  s += std::string("\r\n  ") + step + "\r\n";
-  s += "  Up/Down: choose   Enter: confirm   Esc: leave the set-up\r\n";
+  s += std::string("\n  ") + step + "\n";
+  s += "  Up/Down: choose   Enter: confirm   Esc: leave the set-up\n";
   out(s);
 }
 
@@ -85,7 +85,7 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) return -errTerminalIO;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return -errTerminalIO;
   out("\x1b[?25l");
 
   static const uint32_t kRates[] = {48000, 44100, 22050};
@@ -117,7 +117,7 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
   }
 
   out("\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return result;
 }
 
