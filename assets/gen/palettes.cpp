@@ -7,7 +7,7 @@ namespace {
 const Rgb kAlbedo[15] = {
     {0.78f, 0.78f, 0.80f},  // grey
     {0.92f, 0.76f, 0.55f},  // sand
-    {0.58f, 0.66f, 0.78f},  // slate
+    {0.66f, 0.46f, 0.94f},  // violet
     {0.62f, 0.40f, 0.24f},  // wood
     {1.00f, 0.80f, 0.32f},  // gold
     {0.90f, 0.46f, 0.28f},  // copper
@@ -15,7 +15,7 @@ const Rgb kAlbedo[15] = {
     {0.46f, 0.74f, 0.50f},  // moss
     {0.30f, 0.78f, 0.80f},  // teal
     {0.42f, 0.62f, 1.00f},  // blue
-    {0.62f, 0.44f, 0.92f},  // violet
+    {0.58f, 0.66f, 0.78f},  // slate
     {1.00f, 0.92f, 0.88f},  // cloud
     {0.96f, 0.94f, 0.90f},  // ivory
     {1.00f, 0.55f, 0.12f},  // fire
