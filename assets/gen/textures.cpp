@@ -786,17 +786,18 @@ void CeilingLight(Tex& t, bool lit) {
 void Balustrade(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float px = std::fmod(x + 0.5f, 64.f) - 32;
-    float p = (y + 0.5f) / 256.f;
-    // Baluster profile: a vase shape.
-    float r = 10 + 8 * std::sin(p * kPi * 1.6f + 0.4f) + (p > 0.15f && p < 0.2f ? 6 : 0);
-    bool rail = y < 30 || y > 232;
+    float p = (y + 0.5f - 30) / 196.f;  // 0 top of the baluster .. 1 its foot
+    // A vase: cap, thin neck, full belly low down, foot.
+    float r = 8 + 12 * std::exp(-std::pow((p - 0.64f) / 0.17f, 2.f)) + 9 * std::exp(-std::pow((p - 0.06f) / 0.05f, 2.f)) +
+              9 * std::exp(-std::pow((p - 0.95f) / 0.05f, 2.f));
+    bool rail = y < 30 || y > 226;
     bool bal = std::abs(px) < r;
     t.R(x, y) = kSand;
     if (rail) {
-      t.V(x, y) = 0.78f + (Fbm(u, v, 8, 3, 411) - 0.5f) * 0.1f;
-      t.H(x, y) = 1;
+      t.V(x, y) = (y < 30 ? 0.85f - y / 120.f : 0.7f) + (Fbm(u, v, 8, 3, 411) - 0.5f) * 0.1f;
     } else if (bal) {
-      t.V(x, y) = 0.35f + 0.55f * std::sqrt(std::max(0.f, 1 - (px / r) * (px / r))) - px / r * 0.1f;
+      float q = px / r;
+      t.V(x, y) = 0.3f + 0.6f * std::sqrt(std::max(0.f, 1 - q * q)) * (0.75f - 0.25f * q) + (Fbm(u, v, 8, 3, 412) - 0.5f) * 0.08f;
     } else {
       t.R(x, y) = kSlate;
       t.V(x, y) = 0.12f;
@@ -926,7 +927,8 @@ void Painting(Tex& t, int kind) {
     float n = Fbm(u, v, 8, 5, 501 + kind);
     float brush = (Fbm(u * 2, v * 0.5f, 16, 2, 502) - 0.5f) * 0.08f;
     if (kind == 0) {  // mountains
-      float ridge = 150 - 60 * std::abs(std::sin(u * 5.1f + 0.6f)) - 30 * Fbm(u, 0, 8, 4, 503);
+      float saw = std::abs(std::fmod(u * 3.3f + 0.2f, 1.f) - 0.5f) * 2;  // peaks at the seams
+      float ridge = 60 + 80 * saw + 30 * (Fbm(u, 0, 8, 4, 503) - 0.5f);
       float ridge2 = 175 - 30 * std::abs(std::sin(u * 9.3f)) - 15 * n;
       if (y < ridge) {
         t.R(x, y) = kBlue;
@@ -1186,31 +1188,37 @@ void Glass(Tex& t) {
 // The panorama: sky above, a sea of clouds below the horizon (row 128);
 // wraps horizontally.
 void Panorama(Tex& t) {
+  const float hz = 128;
   t.Each([&](int x, int y, float u, float v) {
-    float hz = 128;
     if (y < hz) {
       float k = (y + 0.5f) / hz;  // 0 zenith .. 1 horizon
       t.R(x, y) = kBlue;
-      t.V(x, y) = 0.38f + 0.45f * std::pow(k, 1.6f);
-      // High thin clouds.
-      float c = Fbm2(u, v, 6, 16, 5, 651);
-      if (c > 0.58f && k > 0.3f) {
+      t.V(x, y) = 0.34f + 0.5f * std::pow(k, 1.8f);
+      // Streaks of high cloud, thicker toward the horizon.
+      float c = Fbm2(u, v * 0.6f + 0.3f / (1.05f - k), 6, 8, 5, 651);
+      float a = SmoothStep(0.52f, 0.75f, c) * SmoothStep(0.15f, 0.7f, k);
+      if (a > 0.15f) {
         t.R(x, y) = kCloud;
-        t.V(x, y) = 0.55f + (c - 0.58f) * 2.f + k * 0.15f;
+        t.V(x, y) = 0.55f + 0.4f * a + 0.1f * k;
       }
-      if (k > 0.9f) {  // glow at the horizon
+      if (k > 0.93f) {  // haze at the horizon
         t.R(x, y) = kCloud;
-        t.V(x, y) = 0.78f + (k - 0.9f) * 2.f;
+        t.V(x, y) = 0.8f + (k - 0.93f) * 2.5f;
       }
     } else {
       float k = (y + 0.5f - hz) / (256 - hz);  // 0 horizon .. 1 straight down
-      float c = Fbm2(u, k * 0.5f + 0.2f, 8, 4 + 0, 6, 652);
-      float puff = Fbm2(u, v, 16, 16, 4, 653);
+      float w = 0.6f / (k + 0.08f);  // distance into the cloud sea
+      float n = Fbm2(u, w, 12, 12, 5, 652);
+      float n2 = Fbm2(u, w + 0.006f, 12, 12, 5, 652);
+      float puff = SmoothStep(0.2f, 0.6f, n);
+      float lit = Clamp01(0.5f + (n - n2) * 14.f);  // tops facing the sky are brighter
+      float haze = std::exp(-k * 7.f);
+      float val = 0.5f + 0.35f * puff + 0.2f * (lit - 0.5f) * puff;
       t.R(x, y) = kCloud;
-      t.V(x, y) = 0.82f - k * 0.35f + (c - 0.5f) * 0.5f * (0.4f + k) + (puff - 0.5f) * 0.2f;
-      if (t.V(x, y) < 0.42f) {
+      t.V(x, y) = Lerp(val, 0.9f, haze);
+      if (puff < 0.12f && haze < 0.5f) {  // gaps: the depths below, blue
         t.R(x, y) = kBlue;
-        t.V(x, y) = 0.35f + t.V(x, y) * 0.3f;
+        t.V(x, y) = 0.5f + puff;
       }
     }
   });

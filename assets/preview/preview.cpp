@@ -259,6 +259,69 @@ void Intro(const Bundle& b) {
     for (int x = 0; x < 320; ++x) last.Set(x, 20 + y, pal.c[fr[y * 2010 + 1690 + x]]);
   WritePng("fresque_last_view.png", last);
 
+  // The fresco as the intro lights it: the light table (base colour plus a
+  // light ramp colour, nearest palette colour), the spot map bent by the
+  // slope map, and caption 0 blended in.
+  {
+    const uint8_t* p6 = b.Get("Palette", 768);
+    const uint8_t* h6 = b.Get("HilitePalette", 768);
+    const uint8_t* prof = b.Get("SpotProfile", 323);
+    std::vector<uint8_t> light(65536), spot(65536);
+    for (int j = 0; j < 256; ++j)
+      for (int k = 0; k < 256; ++k) {
+        int t[3] = {p6[3 * j] + h6[3 * k], p6[3 * j + 1] + h6[3 * k + 1], p6[3 * j + 2] + h6[3 * k + 2]};
+        int best = 1 << 30, bi = 0;
+        for (int m = 0; m < 256; ++m) {
+          int d = 0;
+          for (int c = 0; c < 3; ++c) d += (p6[3 * m + c] - t[c]) * (p6[3 * m + c] - t[c]);
+          if (d < best) {
+            best = d;
+            bi = m;
+          }
+        }
+        light[j * 256 + k] = uint8_t(bi);
+      }
+    for (int k = 0; k < 256; ++k)
+      for (int j = 0; j < 256; ++j) {
+        float c = float(j - 128), r = float(k - 158);
+        int d = int(std::nearbyint(std::sqrt((0.5f * c) * (0.5f * c) + (2 * r) * (2 * r))));
+        spot[k * 256 + j] = prof[std::min(d, 322)];
+      }
+    auto slope = [&](int y, int x, int& dx, int& dy) {
+      dx = dy = 0;
+      if (y == 0 || y == 159 || x == 0 || x == 2009) return;
+      dx = (fr[y * 2010 + x + 1] - fr[y * 2010 + x - 1]) >> 2;
+      dy = (fr[(y + 1) * 2010 + x] - fr[(y - 1) * 2010 + x]) >> 1;
+    };
+    const int views[6] = {0, 330, 600, 1000, 1280, 1690};
+    Image sheet(2 * 322, 3 * 162);
+    const uint8_t* cap0 = b.Get("Caption0", 256 * 51);
+    for (int v = 0; v < 6; ++v) {
+      int X = views[v];
+      std::vector<uint8_t> band(320 * 160);
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) band[y * 320 + x] = fr[y * 2010 + X + x];
+      for (int i = 0; i < 159; ++i)
+        for (int j = 0; j < 256; ++j) {
+          int dx, dy;
+          slope(i, X + 32 + j, dx, dy);
+          int s16 = (uint8_t(dx) | uint8_t(dy) << 8);
+          int L = spot[(i * 256 + j + s16) & 65535];
+          uint8_t& px = band[i * 320 + 32 + j];
+          px = light[px * 256 + L];
+        }
+      if (v == 1)
+        for (int y = 0; y < 51; ++y)
+          for (int x = 0; x < 256; ++x) {
+            uint8_t& px = band[(100 + y) * 320 + 20 + x];
+            px = light[px * 256 + cap0[y * 256 + x]];
+          }
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 320; ++x) sheet.Set((v % 2) * 322 + x, (v / 2) * 162 + y, pal.c[band[y * 320 + x]]);
+    }
+    WritePng("fresque_lit.png", sheet);
+  }
+
   Pal hil = FromSix(b.Get("HilitePalette", 768));
   const int rows[6] = {51, 23, 25, 30, 29, 25};
   Image caps(256 * 2, 2 * (51 + 23 + 25 + 30 + 29 + 25 + 12));
