@@ -370,11 +370,20 @@ Img KnotStill() {
   img.Each([&](int x, int y, Rgb& c) {
     float v = y / 200.f;
     c = Mix(Rgb{0.05f, 0.05f, 0.1f}, Rgb{0.18f, 0.14f, 0.2f}, v);
-    if (y > 150) c = Mix(Rgb{0.25f, 0.2f, 0.22f}, Rgb{0.5f, 0.42f, 0.36f}, ((x / 20 + (y - 150) / 8) & 1) ? 0.3f : 0.6f);
+    if (y > 145) {  // a chequered floor in perspective
+      float z = 60.f / (y - 130), wx = (x - 160) * z / 40.f;
+      bool dark = (int(std::floor(wx)) + int(std::floor(z * 1.5f))) & 1;
+      c = Scale(Mix(Rgb{0.25f, 0.2f, 0.22f}, Rgb{0.55f, 0.47f, 0.4f}, dark ? 0.2f : 0.7f), 0.5f + (y - 145) / 110.f);
+    }
     float glow = std::exp(-std::hypot(x - 160.f, y - 95.f) / 70.f);
     c = Add(c, Scale(Rgb{0.4f, 0.3f, 0.2f}, glow * 0.6f));
   });
-  KnotRender(img, 160, 92, 14, 0.5f, Rgb{1.f, 0.8f, 0.45f});
+  // Its shadow on the floor.
+  img.Each([&](int x, int y, Rgb& c) {
+    float d = std::hypot((x - 160) / 70.f, (y - 172) / 12.f);
+    if (d < 1) c = Scale(c, 0.45f + 0.55f * d * d);
+  });
+  KnotRender(img, 160, 84, 21, 0.5f, Rgb{1.f, 0.8f, 0.45f});
   return img;
 }
 
