@@ -1400,6 +1400,10 @@ void Planet(Tex& t) {
       t.R(x, y) = kCloud;
       t.V(x, y) = 0.6f + (c - 0.62f) * 2.f;
     }
+    if (lat > 0.86f + (n - 0.5f) * 0.15f) {  // ice caps
+      t.R(x, y) = kIvory;
+      t.V(x, y) = 0.8f + (n - 0.5f) * 0.2f;
+    }
   });
 }
 
@@ -1420,13 +1424,14 @@ void Craters(Tex& t, int ramp, float base, uint32_t seed) {
     t.H(x, y) = n * 4;
   });
   Rng rng(seed + 1);
-  for (int k = 0; k < 40; ++k) {
-    float cx = rng.Range(0, 256), cy = rng.Range(0, 256), r = 4 + std::pow(rng.Unit(), 2.f) * 30;
+  for (int k = 0; k < 26; ++k) {
+    float cx = rng.Range(0, 256), cy = rng.Range(0, 256), r = 4 + std::pow(rng.Unit(), 2.f) * 26;
     for (int y = int(cy - r * 1.3f); y <= int(cy + r * 1.3f); ++y)
       for (int x = int(cx - r * 1.3f); x <= int(cx + r * 1.3f); ++x) {
         float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / r;
-        if (d < 1) t.H(x, y) -= (1 - d * d) * r * 0.15f;
-        else if (d < 1.3f) t.H(x, y) += (1.3f - d) / 0.3f * r * 0.05f;
+        float depth = r * 0.1f;
+        if (d < 1) t.H(x, y) -= (1 - d * d) * depth;
+        if (d < 1.3f) t.H(x, y) += depth * 0.35f * std::exp(-std::pow((d - 1) / 0.12f, 2.f));
       }
   }
   t.Relief(1.0f, 0.7f);
