@@ -68,6 +68,7 @@ const midas_test::Machine kVirtualPc = {
     [](std::function<void()> hook) { return pc::add_retrace_hook(std::move(hook)); },
     [](int handle) { pc::remove_retrace_hook(handle); },
     pc_now_ns,
+    [] { return pc::getch(); },
 };
 
 const midas_test::Machine* g_machine = &kVirtualPc;
@@ -647,7 +648,7 @@ BOOL MIDASconfig() {
 
   ConfigChoice choice{0, g_settings.rate, g_settings.stereo, g_settings.sixteen_bit};
   if (g_settings.device == Device::Silent) choice.device = int(devices.size()) - 1;
-  const int result = run_config_screen(devices, choice);
+  const int result = run_config_screen(devices, choice, M().getch);
   if (result < 0) return fail(-result);
   if (result == 0) return FALSE;
   const ConfigDevice& d = devices[size_t(choice.device)];

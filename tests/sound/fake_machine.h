@@ -3,6 +3,9 @@
 // per retrace the test can disturb.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +43,27 @@ struct FakeMachine {
     }
   }
 
+  // Keys from standard input, decoded as the virtual PC's terminal does:
+  // Esc alone is 27, the arrows are 0 and their scan code.
+  static int getch_from_stdin() {
+    static int pending = -1;
+    if (pending >= 0) {
+      const int c = pending;
+      pending = -1;
+      return c;
+    }
+    unsigned char c;
+    if (read(0, &c, 1) != 1) return -1;
+    if (c != 27) return c;
+    pollfd p{0, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return 27;
+    unsigned char seq[2];
+    if (read(0, &seq[0], 1) != 1 || read(0, &seq[1], 1) != 1) return -1;
+    if (seq[1] == 'A') pending = 0x48;
+    if (seq[1] == 'B') pending = 0x50;
+    return pending >= 0 ? 0 : '?';
+  }
+
   static const midas_test::Machine* machine() {
     static const midas_test::Machine m = {
         [] { return is_headless; },
@@ -58,6 +82,7 @@ struct FakeMachine {
           const uint64_t t = uint64_t((unsigned __int128)count * 1000000000000ull / millihertz);
           return jitter ? uint64_t(int64_t(t) + jitter(count)) : t;
         },
+        getch_from_stdin,
     };
     return &m;
   }

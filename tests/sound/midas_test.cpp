@@ -289,6 +289,7 @@ TEST_F(Midas, CloseAfterEveryStepLeavesNothingRunning) {
 // The interactive set-up on a pseudo-terminal standing in for the user's.
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -311,6 +312,11 @@ class SetUpScreen : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     int slave;
     ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    // Raw, as the virtual PC keeps the terminal while the program runs.
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
     std::fflush(stdout);
     saved_in_ = dup(0);
     saved_out_ = dup(1);
