@@ -380,7 +380,7 @@ bool sdl_probe(const Settings& s) {
 struct ClockOutput {
   int hook = -1;
   std::mutex mu;  // the output lock
-  uint64_t start_retrace = 0;
+  uint64_t retraces = 0;  // hook calls since the device opened
   uint32_t rate = 48000;
   bool capture = false;
   std::vector<int16_t> captured;
@@ -393,7 +393,7 @@ void clock_tick() {
   uint64_t target;
   {
     std::lock_guard<std::mutex> lock(g_clock.mu);
-    const uint64_t elapsed = M().retraces() - g_clock.start_retrace;
+    const uint64_t elapsed = ++g_clock.retraces;
     const uint32_t mhz = nominal_millihertz(M().refresh_millihertz());
     target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / mhz);
     const bool keep = g_settings.device == Device::Memory && g_clock.capture;
@@ -419,7 +419,7 @@ int clock_open(const Settings& s) {
   } catch (const std::bad_alloc&) {
     return errOutOfMemory;
   }
-  g_clock.start_retrace = M().retraces();
+  g_clock.retraces = 0;
   g_clock.hook = M().add_retrace_hook(clock_tick);
   return g_clock.hook < 0 ? errTimerStart : errOK;
 }
@@ -772,12 +772,12 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
   } else if (M().headless()) {
     // The plain rate on the virtual clock.
     struct Plain {
-      uint64_t start, done = 0;
+      uint64_t retraces, done;
       uint32_t rate;
     };
-    auto st = std::make_shared<Plain>(Plain{M().retraces(), 0, rate});
+    auto st = std::make_shared<Plain>(Plain{0, 0, rate});
     g_timer.hook = M().add_retrace_hook([cb, st] {
-      const uint64_t elapsed = M().retraces() - st->start;
+      const uint64_t elapsed = ++st->retraces;
       const uint64_t due =
           uint64_t((unsigned __int128)elapsed * st->rate / nominal_millihertz(M().refresh_millihertz()));
       while (st->done < due) {
