@@ -22,6 +22,7 @@ struct FakeMachine {
   static inline int calls_per_retrace = 1;
   static inline std::map<int, std::function<void()>> hooks;
   static inline int next_handle = 1;
+  static inline bool refuse_hooks = false;  // add_retrace_hook fails
 
   static void reset() {
     is_headless = true;
@@ -29,6 +30,7 @@ struct FakeMachine {
     millihertz = 70000;
     jitter = nullptr;
     calls_per_retrace = 1;
+    refuse_hooks = false;
     hooks.clear();
   }
 
@@ -73,6 +75,7 @@ struct FakeMachine {
           while (count <= seen) advance(1);
         },
         [](std::function<void()> hook) {
+          if (refuse_hooks) return -1;
           const int h = next_handle++;
           hooks[h] = std::move(hook);
           return h;
