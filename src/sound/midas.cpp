@@ -448,9 +448,6 @@ void unlock_output() {
 
 struct Timer {
   bool installed = false;
-  void (*pre)() = nullptr;
-  void (*imm)() = nullptr;
-  void (*in)() = nullptr;
   int hook = -1;
   std::thread thread;
   std::mutex mu;
@@ -793,9 +790,6 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
       return fail(errTimerStart);
     }
   }
-  g_timer.pre = preVR;
-  g_timer.imm = immVR;
-  g_timer.in = inVR;
   g_timer.installed = true;
   return TRUE;
 }
