@@ -15,6 +15,7 @@ void ExpectSceneOfPart(int part) {
   EXPECT_EQ(QueltBSS.SceneStart, scene.data());
   EXPECT_EQ(QueltBSS.SceneEnd, scene.data() + scene.size());
   EXPECT_EQ(QueltBSS.VisibilityCursor, stream.data());
+  EXPECT_EQ(QueltBSS.VisibilityEnd, stream.data() + stream.size());
   for (int32_t h : QueltBSS.HoldCount) ASSERT_EQ(h, -1);
 }
 
