@@ -5,6 +5,7 @@
 
 #include "common/fp.h"
 #include "engine/state.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -111,10 +112,16 @@ uint32_t BuildBlendEntries(const uint8_t* palette, uint8_t* table, uint8_t (*rea
 }
 
 void BuildAATables(const uint8_t* palette) {
-  AA_TABLES& aa = QueltBSS.AATables;
+  // AAGreen, then AARedBlue.
+  uint32_t* green = QueltBSS.AATables;
+  uint32_t* redBlue = QueltBSS.AATables + 256;
   for (int i = 0; i < 256; ++i) {
     const Rgb c = Colour(palette, i);
-    aa.AARedBlue[i] = static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.b) << 8;
-    aa.AAGreen[i] = static_cast<uint32_t>(c.g) << 8;
+    redBlue[i] = static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.b) << 8;
+    green[i] = static_cast<uint32_t>(c.g) << 8;
   }
+}
+
+void BuildBlendTable() {
+  BuildBlendEntries(QueltBSS.PaletteSet[9], QueltBSS.BlendTable, [] { return pc::inp(0x60); });
 }

@@ -38,14 +38,6 @@ union EdgeTable {
 };
 static_assert(sizeof(EdgeTable) == 6400);
 
-// The antialiasing tables of one palette: 6-bit components placed so that four
-// neighbours sum without carrying into the next field.
-struct AA_TABLES {
-  uint32_t AAGreen[256];    // G << 8
-  uint32_t AARedBlue[256];  // R << 24 | B << 8
-};
-static_assert(sizeof(AA_TABLES) == 2048);
-
 struct BACKDROP {
   int32_t YMin, YMax;  // rows of the window being drawn, [YMin, YMax)
   int32_t XAdd, YAdd;  // per-window panorama offsets

@@ -53,3 +53,5 @@ void RotateNormals(const uint8_t* normals, uint32_t count, const float* m, float
     out[3 * i + 1] = RowRotation(m, 1, n[0], n[1], n[2]);
   }
 }
+
+float ProjYNow() { return QueltBSS.ProjY; }

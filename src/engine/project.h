@@ -11,6 +11,8 @@
 // on) is 0.
 void ProjectVertices(const uint8_t* vertices, uint32_t count, const float* matrix,
                      PROJ_VERTEX* out);
+// ProjY as it stands (command 4 hands it back in the mailbox).
+float ProjYNow();
 // One vertex, no VertexUsed test.
 void ProjectVertex(const float* vertex, const float* matrix, PROJ_VERTEX* out);
 // A normal's camera-space x and y as environment-map coordinates in 0..1.

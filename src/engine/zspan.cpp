@@ -24,3 +24,7 @@ void FillMappedZ() {
     };
   });
 }
+
+void FillZBuffer() {
+  for (int32_t& z : QueltBSS.ZBuffer) z = kZClear;
+}

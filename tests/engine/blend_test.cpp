@@ -76,15 +76,16 @@ TEST_F(Blend, AntialiasingPixels) {
   pal[6] = 63;                    // colour 2 red
   pal[9] = 10, pal[10] = 20, pal[11] = 30;
   BuildAATables(pal.data());
-  const AA_TABLES& aa = QueltBSS.AATables;
+  const uint32_t* green = QueltBSS.AATables;
+  const uint32_t* redBlue = QueltBSS.AATables + 256;
   auto pixel = [&](int a, int b, int c, int e) {
-    const uint32_t rb = aa.AARedBlue[a] + aa.AARedBlue[b] + aa.AARedBlue[c] + aa.AARedBlue[e];
-    const uint32_t g = aa.AAGreen[a] + aa.AAGreen[b] + aa.AAGreen[c] + aa.AAGreen[e];
+    const uint32_t rb = redBlue[a] + redBlue[b] + redBlue[c] + redBlue[e];
+    const uint32_t g = green[a] + green[b] + green[c] + green[e];
     return ((rb >> 8) & 0x00FF00FF) | (g & 0x0000FF00);
   };
   EXPECT_EQ(pixel(1, 1, 1, 1), 0x00FCFCFCu);
   EXPECT_EQ(pixel(0, 0, 0, 0), 0u);
   EXPECT_EQ(pixel(2, 0, 0, 0), 0x003F0000u);
-  EXPECT_EQ(aa.AARedBlue[3], (10u << 24) | (30u << 8));
-  EXPECT_EQ(aa.AAGreen[3], 20u << 8);
+  EXPECT_EQ(redBlue[3], (10u << 24) | (30u << 8));
+  EXPECT_EQ(green[3], 20u << 8);
 }
