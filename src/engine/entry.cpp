@@ -33,7 +33,9 @@ void SelectSceneFile(int part) {
 
 // The visibility stream from its first tick, nothing visible, no hold under way.
 void ResetVisibility(int part) {
-  QueltBSS.VisibilityCursor = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2").data;
+  Asset stream = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2");
+  QueltBSS.VisibilityCursor = stream.data;
+  QueltBSS.VisibilityEnd = stream.data + stream.size;  // never read past the stream
   std::memset(QueltBSS.PolyVisible, 0, sizeof QueltBSS.PolyVisible);
   for (int32_t& h : QueltBSS.HoldCount) h = -1;
 }
