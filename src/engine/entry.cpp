@@ -7,9 +7,14 @@
 #include "engine/debug.h"
 #include "engine/ending.h"
 #include "engine/pending.h"
+#include "engine/project.h"
+#include "engine/scene.h"
 #include "engine/screen.h"
+#include "engine/spans.h"
 #include "engine/state.h"
 #include "engine/text.h"
+#include "engine/textures.h"
+#include "engine/zspan.h"
 #include "platform/pc.h"
 
 EngineState QueltBSS;

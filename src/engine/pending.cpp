@@ -6,14 +6,4 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING float ProjYNow() { return 0.0f; }
-
-PENDING void InitTextures() {}
-PENDING void WrapUV() {}
-PENDING void InitKnot() {}
-PENDING void BuildReciprocals() {}
-PENDING void ResetAnimTextures() {}
-PENDING void FillZBuffer() {}
-PENDING void SetTextureBankBase() {}
-PENDING void LoadPart2Textures() {}
-PENDING void ShiftMaterial7Corners() {}
+PENDING void DrawBlob() {}

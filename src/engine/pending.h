@@ -46,3 +46,7 @@ void SetTextureBankBase();
 void LoadPart2Textures();
 // Material 7 corners: u + 0.13, v - 0.16, in the scene data.
 void ShiftMaterial7Corners();
+// Event script: this tick's events.
+void RunEvents();
+// Metaball object: the draw step of a part-one frame (BlobOn set, Do_Blob 0).
+void DrawBlob();
