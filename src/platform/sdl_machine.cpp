@@ -241,7 +241,9 @@ class SdlMachine final : public detail::Machine {
   }
   void typed(int c) {
     {
+      // Like the BIOS's keyboard buffer: 15 keys, later ones are dropped.
       std::lock_guard lock(chars_mu);
+      if (chars.size() >= 15) return;
       chars.push_back(c);
     }
     chars_cv.notify_all();
