@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "host/types.h"
+#include "engine/scene.h"
 
 struct EngineState {
   // --- entry and switches --------------------------------------------------
@@ -27,11 +28,45 @@ struct EngineState {
 
   // --- tick catch-up ---------------------------------------------------------
 
+  int32_t AnimFrame;   // animation frame: tracks, events, ClearFlags, the mailbox Frame
+  int32_t TickParity;  // part one's half-rate phase, 0 or 1
+
   // --- scene file --------------------------------------------------------------
+
+  uint8_t* SceneStart;  // first byte of the part's scene file
+  uint8_t* SceneEnd;    // just past its last byte
+  uint32_t ChunkFlags;  // one bit per tag found (scene.h)
+  uint32_t AxesTrack, CamTrack;
+  uint32_t ObjectCount;
+  uint8_t* SceneVertices;  // SCENE_VERTEX array of MSH2
+  uint8_t* ScenePolys;     // SCENE_POLY array
+  uint8_t* SceneCorners;   // SCENE_CORNER array
+  uint32_t ScenePolyCount;
+  MESH_ENTRY MeshTable[64];
+  uint32_t AnimFrames, TrackCount;
+  uint32_t ObjectTracks[64];  // kind-1 track numbers, in file order
+  uint8_t* SceneKeys;         // first key of an unpacked ANIM chunk
+  uint8_t* PackOffsets;       // the PACK offset table, in the file
 
   // --- animation tracks ------------------------------------------------------
 
+  uint32_t TrackCursor[64];  // offset from SceneStart of each stream's next entry
+  uint32_t TrackEnd[64];     // offset just past each stream's last entry
+  int32_t HoldCount[64];     // servings left of the hold under way, -1 for none
+  float SavedCameraKey[12], SavedAxesKey[12];
+  float SavedTrackKeys[64][12];
+  float* SavedKeySlot;  // where ReadTrack saves the key it serves (half rate)
+  float MidKey[12];     // the odd tick's interpolated key
+  float CamDistance, CamFov;
+  float CamTarget[3];
+  float CamAxes[12];
+
   // --- visibility stream -----------------------------------------------------
+
+  const uint8_t* VisibilityCursor;  // next tick of the stream being played
+  const uint8_t* VisibilityEnd;     // just past the stream's last tick; null: unbounded
+  const uint8_t* VisibilityStart;   // the first tick of the part's stream (the replay starts there)
+  uint8_t PolyVisible[8000];
 
   // --- event script ------------------------------------------------------------
 
@@ -51,6 +86,12 @@ struct EngineState {
 
   // --- palettes and fades ------------------------------------------------------
 
+  uint8_t PaletteSet[10][768];
+  uint8_t Part1FadeTable[64 * 768];
+  int32_t Part1FadeStep;           // byte offset of the step to load next
+  uint32_t AATables[512];          // the current palette's AAGreen, then AARedBlue
+  uint32_t AATableBank[10][512];   // the same for each palette of the set
+
   // --- blend and antialiasing tables -------------------------------------------
 
   // --- backdrop and windows ----------------------------------------------------
@@ -58,6 +99,7 @@ struct EngineState {
   // --- metaball object -----------------------------------------------------------
 
   // --- text and debug overlay ----------------------------------------------------
+  int32_t DebugPaused;  // 1 while the status overlay holds part one still
 };
 static_assert(std::is_trivially_copyable_v<EngineState>);
 
