@@ -732,7 +732,7 @@ void Sign(Tex& t, const char* word, bool lit) {
     }
     Ink(t, c, kAccent, 1.0f);
   } else {
-    Ink(t, c, kGrey, 0.32f);
+    Ink(t, c, kGrey, 0.45f);
   }
 }
 
@@ -816,6 +816,8 @@ void Plaque(Tex& t) {
     if (c.a[i] > 0.5f) t.ramp[i] = kGold;
   }
   t.Relief(3.f, 0.7f);
+  // The engraving's floor is darker, so the lines read from a distance.
+  for (int i = 0; i < 65536; ++i) t.v[i] = Lerp(t.v[i], 0.18f, c.a[i] * 0.55f);
 }
 
 void Runes(Tex& t) {
@@ -962,23 +964,34 @@ void Painting(Tex& t, int kind) {
     } else if (kind == 2) {  // portrait
       t.R(x, y) = kWood;
       t.V(x, y) = 0.18f + n * 0.12f + brush;
-      float hx = (x + 0.5f - 128) / 40, hy = (y + 0.5f - 100) / 52;
-      float shoulders = (x + 0.5f - 128) * (x + 0.5f - 128) / (95.f * 95.f) + (y + 0.5f - 250) * (y + 0.5f - 250) / (90.f * 90.f);
+      float px = x + 0.5f - 128, py = y + 0.5f;
+      float shoulders = px * px / (92.f * 92.f) + (py - 262) * (py - 262) / (86.f * 86.f);
       if (shoulders < 1) {
         t.R(x, y) = kCrimson;
-        t.V(x, y) = 0.35f + (1 - shoulders) * 0.2f + brush;
+        t.V(x, y) = 0.3f + (1 - shoulders) * 0.25f - px / 600 + brush;
       }
-      if (hx * hx + hy * hy < 1) {
+      float neck = std::abs(px) < 16 && py > 140 && py < 185 ? 1.f : 0.f;
+      float fx = px / 36, fy = (py - 108) / 48;
+      bool face = fx * fx + fy * fy < 1;
+      if (neck > 0 || face) {
         t.R(x, y) = kSand;
-        t.V(x, y) = 0.7f - hx * 0.2f - hy * 0.1f + brush;
-        if (hy < -0.45f + 0.2f * std::abs(hx) || std::abs(hx) > 0.82f) {
+        t.V(x, y) = 0.72f - fx * 0.18f - (face ? 0.f : 0.15f) + brush;
+        // Eyes, brows, nose shadow, mouth.
+        if (face && std::abs(fy + 0.12f) < 0.06f && std::abs(std::abs(fx) - 0.38f) < 0.13f) {
           t.R(x, y) = kWood;
-          t.V(x, y) = 0.25f + brush;
+          t.V(x, y) = 0.12f;
         }
-        if (std::abs(hy + 0.05f) < 0.07f && std::abs(std::abs(hx) - 0.35f) < 0.12f) {
-          t.R(x, y) = kWood;
-          t.V(x, y) = 0.15f;
+        if (face && std::abs(fy - 0.42f) < 0.04f && std::abs(fx) < 0.3f) {
+          t.R(x, y) = kCrimson;
+          t.V(x, y) = 0.4f;
         }
+        if (face && fx > 0.02f && fx < 0.12f && fy > -0.05f && fy < 0.25f) t.V(x, y) -= 0.12f;
+      }
+      // Hair: a cap over the top of the head, falling to the shoulders.
+      float hx = px / 44, hy = (py - 96) / 56;
+      if (hx * hx + hy * hy < 1 && (fy < -0.45f + 0.15f * std::abs(fx) || (!face && py < 170))) {
+        t.R(x, y) = kWood;
+        t.V(x, y) = 0.22f + 0.15f * std::sin(px * 0.4f) * 0.5f + brush;
       }
     } else {  // city at dusk
       t.R(x, y) = kViolet;
