@@ -208,7 +208,7 @@ void Font(const Bundle& b) {
   const uint8_t* f = b.data.data() + it->second.first;
   size_t size = it->second.second;
   const int s = 4;
-  Image img(490 * s, 7 * s + 60 * s);
+  Image img(490 * s, 7 * s + 200);
   uint8_t ink[3] = {255, 255, 255}, cell[2][3] = {{40, 40, 60}, {60, 40, 40}};
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 490; ++x) {
@@ -226,15 +226,15 @@ void Font(const Bundle& b) {
   for (int y = 7 * s; y < img.h; ++y)
     for (int x = 0; x < img.w; ++x) img.Set(x, y, blue);
   for (int l = 0; l < 6; ++l) {
-    int px = 4, py = 7 * s + 8 + l * 20;
+    int px = 4, py = 7 * s + 8 + l * 30;
     for (const char* c = lines[l]; *c; ++c, px += 5) {
       int code = uint8_t(*c);
       for (int r = 0; r < 7; ++r)
         for (int k = 0; k < 4; ++k) {
           size_t at = 1078 + size_t(r) * 492 + 5 * (code - 32) + k;
           if (code < 32 || code > 129 || at >= size || f[at] != 255) continue;
-          for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx) img.Set((px + k) * 2 + dx, py + r * 2 + dy, ink);
+          for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx) img.Set((px + k) * 3 + dx, py + r * 3 + dy, ink);
         }
     }
   }
