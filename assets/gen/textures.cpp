@@ -1338,17 +1338,41 @@ void FigureFrieze(Tex& t) {
     int yy = y % 128;
     if (yy < 10 || yy > 118) h = 1.f;
     else {
-      // Striding figures: head, body, limbs, every 64 columns.
-      float cx = std::fmod(x + 0.5f, 64.f) - 32, cy = yy + 0.5f;
-      float head = std::hypot(cx - 2, cy - 28) / 8;
-      float body = std::hypot(cx / 7, (cy - 56) / 20);
-      float legA = std::abs(cx - (cy - 76) * 0.35f) , legB = std::abs(cx + (cy - 76) * 0.35f);
-      float arm = std::abs((cy - 48) - (cx - 4) * 0.6f);
-      if (head < 1) h = 0.5f + 0.5f * std::sqrt(1 - head * head);
-      else if (body < 1) h = 0.4f + 0.5f * std::sqrt(1 - body * body);
-      else if (cy > 74 && cy < 114 && std::min(legA, legB) < 3.5f) h = 0.6f;
-      else if (cx > 2 && cx < 22 && arm < 3) h = 0.6f;
-      else h = 0.05f;
+      // A procession of robed figures, every 64 columns: staff bearers
+      // and bowl bearers in turn.
+      int fig = (x / 64) & 1;
+      float cx = std::fmod(x + 0.5f, 64.f) - 28, cy = yy + 0.5f;
+      auto tube = [](float px, float py, float ax, float ay, float bx, float by, float r) {
+        float dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+        float k = Clamp01(((px - ax) * dx + (py - ay) * dy) / l2);
+        float d = std::hypot(ax + k * dx - px, ay + k * dy - py) / r;
+        return d < 1 ? std::sqrt(1 - d * d) : -1.f;
+      };
+      h = 0.05f;
+      float head = std::hypot(cx - 1, cy - 24) / 7.5f;
+      if (head < 1) h = std::max(h, 0.5f + 0.5f * std::sqrt(1 - head * head));
+      if (cy > 32 && cy < 110) {
+        float k = (cy - 32) / 78.f, hw = 8 + 10 * k;
+        float q = cx / hw;
+        if (std::abs(q) < 1) {
+          float fold = 0.08f * std::sin(cx * 0.9f + k * 2);
+          h = std::max(h, 0.35f + 0.45f * std::sqrt(1 - q * q) + fold);
+        }
+      }
+      float arm = tube(cx, cy, 3, 40, 15, 58, 3.5f);
+      if (arm > 0) h = std::max(h, 0.65f + 0.3f * arm);
+      if (fig == 0) {
+        float staff = tube(cx, cy, 17, 20, 17, 112, 2.2f);
+        if (staff > 0) h = std::max(h, 0.6f + 0.3f * staff);
+        float top = std::hypot(cx - 17, cy - 18) / 5;
+        if (top < 1) h = std::max(h, 0.7f + 0.3f * std::sqrt(1 - top * top));
+      } else {
+        float bx = cx - 19, by = cy - 54;
+        if (by < 0 && by > -8 && std::abs(bx) < 9 * std::sqrt(1 - (by / 8) * (by / 8)))
+          h = std::max(h, 0.75f);
+        float flame = std::hypot(bx / 4, (by + 14) / 7);
+        if (flame < 1) h = std::max(h, 0.6f + 0.3f * (1 - flame));
+      }
     }
     t.H(x, y) = h * 6;
   });
