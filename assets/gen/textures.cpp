@@ -1392,7 +1392,9 @@ void SandFloor(Tex& t) { StoneBlocks(t, kSand, 2, 2, 0.72f, 0.08f, 761, 1.f); }
 // space (y down). The environment: sky above, clouds below, a warm light.
 void EnvMap(Tex& t, int metal, bool liquid) {
   t.Each([&](int x, int y, float u, float v) {
-    float nx = u * 2 - 1, ny = v * 2 - 1, r2 = nx * nx + ny * ny;
+    // The fillers turn v over (v = 1 is row 0), so row 0 holds normals
+    // facing down the screen and the last row normals facing up.
+    float nx = u * 2 - 1, ny = 1 - v * 2, r2 = nx * nx + ny * ny;
     float nz = std::sqrt(std::max(0.f, 1 - r2));
     // Reflect the view (0, 0, 1) about n: r = 2 n nz - (0,0,1).
     float ry = 2 * ny * nz;  // y down: negative is up
