@@ -603,14 +603,20 @@ void Cables(Tex& t) {
   });
 }
 
+// Iron plates gone to rust: dark metal, rust bleeding from the seams and
+// in runs down the plates.
 void Rust(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 8, 6, 281), m = Fbm(u, v, 4, 4, 282);
-    t.R(x, y) = m > 0.5f ? kCopper : (m > 0.42f ? kWood : kGrey);
-    t.V(x, y) = 0.3f + n * 0.5f;
-    t.H(x, y) = n * 5;
+    float px = std::fmod(x + 0.5f, 128.f), py = std::fmod(y + 0.5f, 64.f);
+    float seam = std::min({px, 128 - px, py, 64 - py});
+    float run = Fbm2(u, v, 32, 2, 3, 283);
+    float rust = SmoothStep(0.55f, 0.7f, m + (seam < 6 ? 0.25f : 0.f) + (run - 0.5f) * 0.4f);
+    t.R(x, y) = rust > 0.5f ? kCopper : kGrey;
+    t.V(x, y) = rust > 0.5f ? 0.28f + n * 0.35f : 0.3f + n * 0.18f;
+    t.H(x, y) = seam < 1.5f ? 0.f : 1.f + n;
   });
-  t.Relief(1.0f, 0.5f);
+  t.Relief(1.2f, 0.5f);
 }
 
 void Concrete(Tex& t) {
@@ -1439,7 +1445,7 @@ void Planet(Tex& t) {
       t.R(x, y) = kCloud;
       t.V(x, y) = 0.6f + (c - 0.62f) * 2.f;
     }
-    if (lat > 0.86f + (n - 0.5f) * 0.15f) {  // ice caps
+    if (lat > 0.94f + (n - 0.5f) * 0.08f) {  // ice caps
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.8f + (n - 0.5f) * 0.2f;
     }

@@ -278,9 +278,11 @@ std::vector<SceneView> RenderScene(const SceneInputs& in, int step, std::string&
               uint8_t col;
               if (window) {
                 int xoff = ((aimX) & 255) - 32, yoff = aimY + yAdd + 28;
-                int ir = std::clamp(y + yoff, 0, 255);
+                // Rows above the image show its first texel (the padding row);
+                // rows below repeat the last row.
+                int ir = std::min(y + yoff, 255);
                 long o = long(ir) * 256 + xoff + x;
-                col = pano ? pano[((o % 65536) + 65536) % 65536] : 0;
+                col = !pano ? 0 : ir < 0 ? pano[0] : pano[((o % 65536) + 65536) % 65536];
               } else if (flat >= 0) {
                 col = uint8_t(flat);
               } else {
