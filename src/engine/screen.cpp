@@ -1,0 +1,118 @@
+#include "engine/screen.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/pending.h"
+#include "engine/state.h"
+#include "platform/pc.h"
+
+int32_t BlurDistance = 1;
+int32_t FrameBufferBase = 0;
+int32_t RowShift = 0;
+int32_t TextStride = 0;
+int32_t TextStep = 0;
+int32_t BlurOffsets[4] = {};
+uint8_t ClearFlags[10000];
+
+void PatchBlur() {
+  const int32_t n = BlurDistance;
+  BlurOffsets[0] = -n;
+  BlurOffsets[1] = n;
+  BlurOffsets[2] = -n * QueltBSS.ScreenW;
+  BlurOffsets[3] = n * QueltBSS.ScreenW;
+}
+
+void SetScreenSize(int32_t size) {
+  EngineState& s = QueltBSS;
+  if (size == 0) {
+    s.ScreenW = 320;
+    s.ScreenH = 200;
+    s.CentreX = 160.0f;
+    s.CentreY = 82.0f;
+    RowShift = 6;
+  } else {
+    s.ScreenW = 640;
+    s.ScreenH = 400;
+    s.CentreX = 320.0f;
+    s.CentreY = 164.0f;
+    RowShift = 7;
+  }
+  s.ScreenMaxX = s.ScreenW - 1;
+  s.ScreenMaxY = s.ScreenH - 1;
+  TextStride = s.ScreenW;
+  TextStep = 7 * s.ScreenW - 5;
+  PatchBlur();
+}
+
+void ResetVideoPalette() { ResetPalette(); }
+
+void SetMode13() {
+  pc::REGS r = {};
+  r.w.ax = 0x0013;
+  pc::int386(0x10, &r, &r);
+  ResetVideoPalette();
+}
+
+// The antialiased picture: each output pixel sums the four neighbours'
+// 6-bit channels (AAGreen, AARedBlue) into an 8-bit-per-channel pixel. The
+// neighbours are read from the back buffer and the zero rows before it;
+// a neighbour outside both reads as colour 0.
+static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
+  const uint32_t* table = CurrentAATables();
+  const uint32_t* green = table;
+  const uint32_t* redBlue = table + 256;
+  const uint8_t* region = reinterpret_cast<const uint8_t*>(&QueltBSS) + offsetof(EngineState, BackBufferGuard);
+  constexpr int64_t kGuard = sizeof QueltBSS.BackBufferGuard;
+  constexpr int64_t kRegion = kGuard + sizeof QueltBSS.BackBuffer;
+  const int64_t o[4] = {BlurOffsets[0], BlurOffsets[1], BlurOffsets[2], BlurOffsets[3]};
+  const size_t pitch = static_cast<size_t>(w + extra) * 4;
+  uint8_t* dest = pc::linear(static_cast<uint32_t>(FrameBufferBase), pitch * h);
+  for (int32_t y = 0; y < h; y++) {
+    uint8_t* out = dest + pitch * y;
+    for (int32_t x = 0; x < w; x++) {
+      const int64_t i = kGuard + static_cast<int64_t>(y) * w + x;
+      uint8_t n[4];
+      for (int k = 0; k < 4; k++) {
+        const int64_t j = i + o[k];
+        n[k] = (j >= 0 && j < kRegion) ? region[j] : 0;
+      }
+      const uint32_t rb = redBlue[n[0]] + redBlue[n[1]] + redBlue[n[2]] + redBlue[n[3]];
+      const uint32_t g = green[n[0]] + green[n[1]] + green[n[2]] + green[n[3]];
+      const uint32_t pixel = ((rb >> 8) & 0x00FF00FFu) | (g & 0x0000FF00u);
+      std::memcpy(out + 4 * x, &pixel, 4);
+    }
+  }
+}
+
+// Copies the frame to a screen whose scan lines are `pitch` bytes apart,
+// zeroing the back buffer in the same pass when asked.
+static void CopyFrame(uint8_t* src, uint8_t* dest, int32_t w, int32_t h, size_t pitch, bool clear) {
+  for (int32_t y = 0; y < h; y++) {
+    uint8_t* line = src + static_cast<size_t>(y) * w;
+    std::memcpy(dest + pitch * y, line, w);
+    if (clear) std::memset(line, 0, w);
+  }
+}
+
+void PresentFrame() {
+  EngineState& s = QueltBSS;
+  const int32_t w = s.ScreenW, h = s.ScreenH;
+  const int32_t frame = AnimFrameNow();
+  const uint8_t f = (frame >= 0 && frame < 10000) ? ClearFlags[frame] : 1;
+  const int32_t extra = s.MailboxPtr && s.MailboxPtr->ScreenOffset > 0 ? s.MailboxPtr->ScreenOffset : 0;
+  if (s.AntiAliasOn == 1) {
+    PresentAntialiased(w, h, extra);
+    if (f != 0) std::memset(s.DrawBuffer, 0, static_cast<size_t>(w) * h);
+  } else if (s.Video640 == 1) {
+    const size_t pitch = static_cast<size_t>(640 + extra);
+    uint8_t* dest = pc::linear(static_cast<uint32_t>(FrameBufferBase), pitch * 400);
+    CopyFrame(s.DrawBuffer, dest, 640, 400, pitch, f == 1);
+    pc::REGS r = {};
+    r.w.ax = 0x4F07;
+    pc::int386(0x10, &r, &r);
+  } else {
+    uint8_t* dest = pc::linear(pc::kVgaWindow, pc::kVgaWindowSize);
+    CopyFrame(s.DrawBuffer, dest, 320, 200, 320, f == 1);
+  }
+}

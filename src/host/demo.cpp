@@ -1,0 +1,123 @@
+#include "host/demo.h"
+
+#include "engine/entry.h"
+#include "host/frame_clock.h"
+#include "host/options.h"
+#include "host/startup.h"
+#include "intro/intro.h"
+#include "metaballs/blobs.h"
+#include "metaballs/mesh.h"
+#include "platform/pc.h"
+
+VARN_INFOS MailToASM = {};
+unsigned char KeyPressed = 0;
+int FirstFrame = 0;
+
+int32_t PartFrameNumber(uint32_t frameCount, uint32_t firstFrame, uint32_t refreshRate) {
+  // Widened so that long parts on fast displays stay exact.
+  uint64_t frames = static_cast<uint32_t>(frameCount - firstFrame + 1);
+  return static_cast<int32_t>(static_cast<uint32_t>(frames * 70000u / refreshRate));
+}
+
+void InitDemo() {
+  MailToASM.VideoMode = 0;
+  MailToASM.AntiAliasing = 1;
+  MailToASM.ScreenOffset = 0;
+  MailToASM.Frame = 0;
+  MailToASM.FrameNumber = 0;
+  MailToASM.LFBAddy = 0;
+  MailToASM.Mouse = 1;
+  MailToASM.Blob_Ok = 0;
+  MailToASM.Do_Blob = 1;
+  MailToASM.BlbVtxAddy = Static_Vertex;
+  MailToASM.BlbPolys = Static_Polys;
+  MailToASM.BlbNormals = Static_Normals;
+
+  Start(CMD_INIT_PART1, &MailToASM);
+
+  InitPourrave();
+
+  Init_Blobs();
+  B_Rot = 0.0f;
+  MailToASM.Blob_Ok = 1;
+
+  if (SVGA == 0 && FUZZY == 1) {
+    MailToASM.ScreenOffset = VESABuffer->ExtraPixels;
+    MailToASM.LFBAddy = VESABuffer->LinearBase;
+    Start(CMD_ANTIALIAS_ON, &MailToASM);
+  }
+  if (SVGA == 1 && FUZZY == 1) {
+    MailToASM.ScreenOffset = VESABuffer->ExtraPixels;
+    MailToASM.LFBAddy = VESABuffer->LinearBase;
+    Start(CMD_VIDEO_640X400, &MailToASM);
+    MailToASM.ScreenOffset = VESABuffer->ExtraPixels;
+    MailToASM.LFBAddy = VESABuffer->LinearBase;
+    Start(CMD_ANTIALIAS_ON, &MailToASM);
+  }
+  if (SVGA == 1 && FUZZY == 0) {
+    MailToASM.ScreenOffset = VESABuffer->ExtraPixels;
+    MailToASM.LFBAddy = VESABuffer->LinearBase;
+    Start(CMD_VIDEO_640X400, &MailToASM);
+  }
+}
+
+// Computes the next pass's FrameNumber. A pass that ended within its own tick
+// waits, giving the processor up, for the refreshes that bring the next one:
+// everything the engine steps per call (the fades) must not outrun the tick.
+static void NextPartFrame(bool goOn) {
+  int32_t last = MailToASM.FrameNumber;
+  int32_t next = PartFrameNumber(FrameCount.load(), static_cast<uint32_t>(FirstFrame), RefreshRate);
+  while (goOn && next <= last) {
+    pc::idle();
+    next = PartFrameNumber(FrameCount.load(), static_cast<uint32_t>(FirstFrame), RefreshRate);
+  }
+  MailToASM.FrameNumber = next;
+}
+
+void LaunchDemo() {
+  Effect0();
+
+  if (VGA == 0) SetVESAMode(VESABuffer->Mode);
+
+  FirstFrame = static_cast<int>(FrameCount.load());
+  do {
+    KeyPressed = pc::inp(0x60);
+    if (MailToASM.Frame > 6490 && MailToASM.Frame < 7100) {
+      Advance_Blobs();
+      B_Rot = static_cast<float>(static_cast<int32_t>(MailToASM.Frame - 6490) * 0.0094);
+      MailToASM.BlbVtxNumber = Blob_Mesh.Nb_Vtx;
+      MailToASM.BlbPolysNumber = Blob_Mesh.Nb_Polys;
+      MailToASM.Do_Blob = 0;
+    } else {
+      MailToASM.Do_Blob = 1;
+    }
+    Start(CMD_RUN_PART1, &MailToASM);
+    Start(CMD_SYNC, &MailToASM);
+    NextPartFrame(KeyPressed != 1 && MailToASM.Frame < 9648);
+  } while (KeyPressed != 1 && MailToASM.Frame < 9648);
+
+  if (KeyPressed != 1) {
+    if (VGA == 0) SetVGAMode13();
+    FirstFrame = static_cast<int>(FrameCount.load());
+    Start(CMD_INIT_PART2, &MailToASM);
+    MailToASM.FrameNumber = 0;
+    do {
+      KeyPressed = pc::inp(0x60);
+      Start(CMD_RUN_PART2, &MailToASM);
+      Start(CMD_SYNC, &MailToASM);
+      NextPartFrame(KeyPressed != 1 && MailToASM.Frame < 2999);
+    } while (KeyPressed != 1 && MailToASM.Frame < 2999);
+
+    if (KeyPressed != 1) {
+      MailToASM.FrameNumber = 0;
+      do {
+        KeyPressed = pc::inp(0x60);
+        Start(CMD_RUN_ENDING, &MailToASM);
+        MailToASM.FrameNumber += 1;
+        WaitFrame();
+      } while (KeyPressed != 1);
+    }
+  }
+
+  Start(CMD_CLOSE, &MailToASM);
+}

@@ -1,0 +1,44 @@
+// The two scalar fields the polygoniser samples, and the mesh's normals.
+#pragma once
+
+#include <cstdint>
+
+#include "host/types.h"
+#include "metaballs/mesh.h"
+
+constexpr int kMaxBlobs = 8;
+
+struct BLOB_SET {
+  int32_t Nb_Blobs;
+  MESH* Mesh;
+  float Threshold;
+  VECTOR Center[kMaxBlobs];
+  float Radius[kMaxBlobs];
+  float Inv_Radius2[kMaxBlobs];  // 256/r^2 for the metaballs, 1/r^2 for the map
+};
+
+extern BLOB_SET Blob;
+extern BLOB_SET* O_Blob;  // the set being meshed
+
+// The current lattice point, set by the scan before each field evaluation.
+extern float Slice[3];
+
+// Falloff and gradient weight by rounded d^2 * 256 / r^2.
+extern float Blob_Table[256];
+extern float Blob_Table2[256];
+
+void MC_Blobify2(BLOB_SET* blob, float radius);
+void MC_Set_Constants2(BLOB_SET* blob);
+void Build_Default_Blob_Table();
+
+// Field value at Slice for O_Blob; the point is inside when the result's
+// sign bit is clear (so +0 is inside and -0 outside).
+float Do_V();
+float Do_V2();
+
+void Compute_MC_Normal(int vertex);
+// The full-scan build's normal routine: its normals come from Average_Normals.
+void Compute_MC_Normal2(int vertex);
+void Mesh_Store_Normals2(MESH* mesh);
+void Average_Normals(MESH* mesh);
+void Mesh_Store_Normals(MESH* mesh);
