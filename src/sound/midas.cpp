@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -658,9 +659,11 @@ BOOL MIDASconfig() {
 }
 
 uint32_t MIDASgetDisplayRefreshRate() {
-  // Three windows of ten retraces, timed from a retrace boundary; a steady
-  // reading has its windows within 1% of each other.
-  constexpr int kWindows = 3, kRetraces = 10;
+  // Seven windows of eight retraces, timed from a retrace boundary. The
+  // reading is steady when most windows (four or more) lie within 10% of
+  // the median one; a busy machine's late wake-ups spoil a window or two,
+  // not the reading. The rate is that of the windows that agree.
+  constexpr int kWindows = 7, kRetraces = 8, kAgree = 4;
   const midas_test::Machine& m = M();
   m.wait_retrace(m.retraces());
   uint64_t r0 = m.retraces(), t0 = m.now_ns();
@@ -673,12 +676,19 @@ uint32_t MIDASgetDisplayRefreshRate() {
     r0 = r1;
     t0 = t1;
   }
-  const double lo = *std::min_element(periods, periods + kWindows);
-  const double hi = *std::max_element(periods, periods + kWindows);
-  const double mean = (periods[0] + periods[1] + periods[2]) / kWindows;
+  std::sort(periods, periods + kWindows);
+  const double median = periods[kWindows / 2];
+  double sum = 0;
+  int agree = 0;
+  for (double p : periods) {
+    if (p > 0 && std::fabs(p - median) <= median * 0.10) {
+      sum += p;
+      agree++;
+    }
+  }
   uint32_t mhz = 0;
-  if (lo > 0 && hi - lo <= mean * 0.01) {
-    const double value = 1e12 / mean + 0.5;
+  if (agree >= kAgree) {
+    const double value = 1e12 / (sum / agree) + 0.5;
     if (value >= 35000.0 && value < 250001.0) mhz = uint32_t(value);
   }
   g_display_sync = mhz != 0;
