@@ -382,6 +382,7 @@ struct ClockOutput {
   int hook = -1;
   std::mutex mu;  // the output lock
   uint64_t retraces = 0;  // hook calls since the device opened
+  uint32_t millihertz = 70000;  // the display's, read when the device opened
   uint32_t rate = 48000;
   bool capture = false;
   std::vector<int16_t> captured;
@@ -395,8 +396,7 @@ void clock_tick() {
   {
     std::lock_guard<std::mutex> lock(g_clock.mu);
     const uint64_t elapsed = ++g_clock.retraces;
-    const uint32_t mhz = nominal_millihertz(M().refresh_millihertz());
-    target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / mhz);
+    target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / g_clock.millihertz);
     const bool keep = g_settings.device == Device::Memory && g_clock.capture;
     while (g_player.frames_out < target) {
       const size_t n = size_t(std::min<uint64_t>(target - g_player.frames_out, kMaxBufferFrames));
@@ -421,6 +421,8 @@ int clock_open(const Settings& s) {
     return errOutOfMemory;
   }
   g_clock.retraces = 0;
+  // Hooks run beside the main flow and ask the machine nothing.
+  g_clock.millihertz = nominal_millihertz(M().refresh_millihertz());
   g_clock.hook = M().add_retrace_hook(clock_tick);
   return g_clock.hook < 0 ? errTimerStart : errOK;
 }
@@ -766,27 +768,20 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
   const Callbacks cb{preVR, immVR, inVR};
   g_timer.stop = false;
   if (displaySync && g_display_sync) {
-    // Locked to the retrace; a retrace that passed while the previous run
-    // was still busy is not made up for.
-    auto last = std::make_shared<uint64_t>(UINT64_MAX);
-    g_timer.hook = M().add_retrace_hook([cb, last] {
-      const uint64_t r = M().retraces();
-      if (r == *last) return;
-      *last = r;
-      cb();
-    });
+    // Locked to the retrace. The machine runs its hooks one retrace at a
+    // time and skips the retraces that passed while they ran.
+    g_timer.hook = M().add_retrace_hook(cb);
     if (g_timer.hook < 0) return fail(errTimerStart);
   } else if (M().headless()) {
     // The plain rate on the virtual clock.
     struct Plain {
       uint64_t retraces, done;
-      uint32_t rate;
+      uint32_t rate, millihertz;
     };
-    auto st = std::make_shared<Plain>(Plain{0, 0, rate});
+    auto st = std::make_shared<Plain>(Plain{0, 0, rate, nominal_millihertz(M().refresh_millihertz())});
     g_timer.hook = M().add_retrace_hook([cb, st] {
       const uint64_t elapsed = ++st->retraces;
-      const uint64_t due =
-          uint64_t((unsigned __int128)elapsed * st->rate / nominal_millihertz(M().refresh_millihertz()));
+      const uint64_t due = uint64_t((unsigned __int128)elapsed * st->rate / st->millihertz);
       while (st->done < due) {
         st->done++;
         cb();
