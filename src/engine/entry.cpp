@@ -31,7 +31,7 @@ void SelectSceneFile(int part) {
 void ResetVisibility(int part) {
   Asset stream = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2");
   QueltBSS.VisibilityCursor = stream.data;
-  QueltBSS.VisibilityEnd = stream.data + stream.size;  // a stream never reads past its asset
+  QueltBSS.VisibilityEnd = stream.data + stream.size;  // never read past the stream
   std::memset(QueltBSS.PolyVisible, 0, sizeof QueltBSS.PolyVisible);
   for (int32_t& h : QueltBSS.HoldCount) h = -1;
 }
