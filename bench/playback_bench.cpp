@@ -13,18 +13,6 @@
 #include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/state.h"
-#include "platform/pc.h"
-
-// Stand-ins until the host, the platform and the bundle are linked in; weak,
-// so the real ones win.
-__attribute__((weak)) EngineState QueltBSS;
-__attribute__((weak)) void WipeState() { std::memset(&QueltBSS, 0, sizeof QueltBSS); }
-__attribute__((weak)) Asset FindAsset(std::string_view) { return {nullptr, 0}; }
-__attribute__((weak)) Asset RequireAsset(std::string_view name) { return FindAsset(name); }
-namespace pc {
-__attribute__((weak)) void outp(uint16_t, uint8_t) {}
-__attribute__((weak)) uint8_t inp(uint16_t) { return 0xFF; }
-}  // namespace pc
 
 namespace {
 
@@ -62,7 +50,6 @@ std::vector<uint8_t> SyntheticScene() {
   f.u32(objects);
   for (int i = 0; i < 3; ++i) f.u32(24 + 104 * objects);
   f.b.resize(f.b.size() + 104 * objects);
-  size_t anim = f.b.size();
   f.tag("ANIM");
   f.tag("PACK");
   f.u32(tracks);
@@ -75,7 +62,6 @@ std::vector<uint8_t> SyntheticScene() {
     f.b.resize(f.b.size() + 8);
     f.u32(t == 3 ? 3 : t == 4 ? 2 : 1);
   }
-  (void)anim;
   for (uint32_t t = 0; t < tracks; ++t) {
     uint32_t at = static_cast<uint32_t>(f.b.size());
     std::memcpy(&f.b[table + 4 * t], &at, 4);
@@ -115,7 +101,7 @@ std::vector<uint8_t> SyntheticStream() {
 void BM_PartOneCatchUpTick(benchmark::State& state) {
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
-  if (!scene.data || !stream.data) {
+  if (scene.size < 4 || std::memcmp(scene.data, "PLAY", 4) != 0) {
     scene_copy = SyntheticScene();
     stream_copy = SyntheticStream();
     scene = {scene_copy.data(), scene_copy.size()};
@@ -148,11 +134,11 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
       state.ResumeTiming();
     }
     mail.FrameNumber += kTicksPerCall;
-    CommandRunPart1();
+    RunPart1();
     ticks += kTicksPerCall;
   }
   state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(FindAsset("SceneFile1").data ? "scene one" : "synthetic scene one");
+  state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);
 

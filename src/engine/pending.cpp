@@ -12,7 +12,6 @@ PENDING void InitTextures() {}
 PENDING void WrapUV() {}
 PENDING void InitKnot() {}
 PENDING void BuildReciprocals() {}
-PENDING void ShowStatus() {}
 PENDING void ResetAnimTextures() {}
 PENDING void FillZBuffer() {}
 PENDING void SetTextureBankBase() {}

@@ -5,21 +5,39 @@
 
 #include <cstdint>
 
+// Floating-point mode.
+void InitFPU();
+void RestoreFPU();
+// Scene file.
+void ParseScene();
+// Palettes and fades.
+void BuildPalettes();
+void ResetPalette();
 // Textures and face lists.
 void InitTextures();
 void WrapUV();
 void InitKnot();
 // Span fillers.
 void BuildReciprocals();
-// Debug overlay: command 2.
-void ShowStatus();
+// Tick catch-up: commands 1 and 19.
+void RunPart1();
+void RunPart2();
 
-// ProjY, until the camera family's state is in the state area.
+// State fields of other families, read by the dispatch and the presentation
+// until they are in the state area: AnimFrame, ProjY, and the AATables of the
+// current palette (AAGreen[256] then AARedBlue[256]).
+int32_t AnimFrameNow();
 float ProjYNow();
+const uint32_t* CurrentAATables();
 
 // Set-up steps on other families' state.
+// SceneStart and SceneEnd = the part's built-in SceneFile (part 1 or 2).
+void SelectSceneFile(int part);
 // AnimTextureCursor = the first entry of AnimTextureList.
 void ResetAnimTextures();
+// VisibilityCursor = the first tick of the part's VisibilityStream;
+// PolyVisible all 0; HoldCount all -1.
+void ResetVisibility(int part);
 // Every ZBuffer entry = ZBUFFER_FAR.
 void FillZBuffer();
 // The TextureBank base = the 64 KB boundary at or below TextureSet1.

@@ -30,7 +30,6 @@ void RenderFrame() {
 }
 
 void RunEvents() {}
-void UpdateBlob() {}
 
 // The antialiasing tables of one palette: AAGreen, then AARedBlue.
 void BuildAATables(const uint8_t* palette) {
