@@ -1,12 +1,12 @@
+#include "engine/pacing.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-
 #include "engine/entry.h"
-#include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/state.h"
+#include "platform/machine.h"
 #include "playback_support.h"
 
 using namespace playback_test;
@@ -66,7 +66,7 @@ TEST_F(Pacing, FirstCallDrawsExactlyOneTick) {
   RunPart1();
   EXPECT_EQ(Ticks(), 1);
   EXPECT_EQ(LastFrameNumber, 0);
-  EXPECT_EQ(S.ZMode, 0);  // cleared before the drawn frame
+  EXPECT_EQ(S.ZMode, 0);       // cleared before the drawn frame
   EXPECT_EQ(mail.Frame, -99);  // only catch-up ticks write it
   EXPECT_EQ(S.TickParity, 1);
   EXPECT_EQ(S.AnimFrame, 0);

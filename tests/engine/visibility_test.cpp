@@ -1,10 +1,11 @@
+#include "engine/visibility.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "bundle.h"
 #include "engine/state.h"
-#include "engine/visibility.h"
 #include "playback_support.h"
 
 using namespace playback_test;
