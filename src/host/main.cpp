@@ -1,6 +1,5 @@
-// The varn executable: the window, keys and audio of the SDL machine, with
-// the program proper running on them. DOS kept the low eight bits of the
-// status.
+// The varn executable: the machine opens the window and runs the program on a
+// thread of its own; the status keeps its low eight bits, as DOS did.
 #include "host/startup.h"
 #include "platform/machine.h"
 

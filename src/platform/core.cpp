@@ -210,15 +210,16 @@ uint8_t Machine::inp(uint16_t port) {
     default: break;
   }
   if (port == last_port_ && v == last_value_ && same_reads_ > 0) {
-    unsigned limit = idle_reads();
-    if (limit && ++same_reads_ >= limit) {
-      same_reads_ = 0;
-      unchanged_reads(port);
+    const unsigned limit = idle_reads(port);
+    if (limit && ++same_reads_ > limit) {
+      same_reads_ = 1;
+      unchanged_reads(port, run_);
     }
   } else {
     last_port_ = port;
     last_value_ = v;
     same_reads_ = 1;
+    ++run_;
   }
   after_read(port);
   return v;

@@ -62,9 +62,11 @@ class Machine {
   virtual void console_write(const char* bytes, size_t n) = 0;
   virtual uint8_t status_port() = 0;    // 0x3DA
   virtual uint8_t keyboard_port() = 0;  // 0x60
-  // A read returned the same value idle_reads() times in a row.
-  virtual void unchanged_reads(uint16_t port) = 0;
-  virtual unsigned idle_reads() const = 0;
+  // Reads of `port` returned the same value idle_reads(port) more times in a
+  // row, with no other platform call between (0: never). `run` numbers the
+  // runs of unchanged reads.
+  virtual unsigned idle_reads(uint16_t port) const = 0;
+  virtual void unchanged_reads(uint16_t port, uint64_t run) = 0;
   virtual void after_read(uint16_t /*port*/) {}
   // Any platform call of the main flow (the SDL machine publishes here).
   virtual void platform_call() {}
@@ -114,6 +116,7 @@ class Machine {
   uint16_t last_port_ = 0;
   uint8_t last_value_ = 0;
   unsigned same_reads_ = 0;
+  uint64_t run_ = 0;
   bool mouse_left_ = false;
   int mouse_presses_ = 0;
 };

@@ -43,8 +43,10 @@ class Headless final : public detail::Machine {
   uint8_t status_port() override { return in_retrace ? 0x09 : 0x00; }
   uint8_t keyboard_port() override { return key_port; }
 
-  unsigned idle_reads() const override { return config.idle_after_reads; }
-  void unchanged_reads(uint16_t port) override {
+  unsigned idle_reads(uint16_t port) const override {
+    return port == 0x3DA ? config.retrace_poll_reads : config.port_poll_reads;
+  }
+  void unchanged_reads(uint16_t port, uint64_t) override {
     if (port == 0x3DA && in_retrace)
       in_retrace = false;  // the retrace ends
     else

@@ -91,10 +91,13 @@ struct Config {
   uint32_t refresh_millihertz = 70000;
   // idle() and wait_retrace() advance the clock as far as they wait.
   bool idle_advances = true;
-  // A port read that returns the same value this many times in a row, with no
-  // other platform call between, counts as idle(): on port 0x3DA it ends a
-  // retrace in progress or advances to the next one. 0 turns it off.
-  unsigned idle_after_reads = 64;
+  // Reads of port 0x3DA that return the same value this many times in a row,
+  // with no other platform call between, count as idle: a retrace in
+  // progress ends, or the clock advances to the next one. 0 turns it off.
+  unsigned retrace_poll_reads = 64;
+  // The same for every other port (a loop polling the keyboard advances the
+  // clock one retrace per this many reads). 0 (the default) turns it off.
+  unsigned port_poll_reads = 0;
   // Every read of this port advances one retrace (e.g. 0x60: one refresh per
   // pass of a loop that polls the keyboard once). -1: none.
   int advance_on_read_port = -1;
@@ -162,10 +165,22 @@ struct Options {
   bool terminal_keys = true;
 };
 
-// Opens the window, starts the clock, runs `program(argc, argv)` as the main
-// flow on its own thread and returns its result, or the status given to
-// pc::exit. The window stays up until the program ends. Returns 255 with a
-// message when no window can be opened.
+// Runs `program(argc, argv)` as the main flow on a thread of its own and
+// returns its result, or the status given to pc::exit (255, with a message,
+// for an exception that escapes it). The calling thread (call it from main)
+// becomes the window's: the window opens at the first graphics mode (so a
+// run that only prints needs no display) and stays until the program ends;
+// without a display the show runs on unseen after a message.
+//
+// Threads: the main flow owns memory, the DAC and the video state, and at its
+// first platform call after each retrace hands a copy of the visible picture
+// and the DAC to the window (never in the middle of a run of DAC writes).
+// The clock thread runs the retraces (after each vsync where presents wait
+// for it, else on a timer at the display's rate or 70 Hz) and the retrace
+// hooks, then counts; a hook may use retraces(), refresh_millihertz(),
+// headless() and the hook calls, and its own atomics, nothing else of pc.h.
+// Keys from the window and from stdin (a terminal in raw mode, or a pipe)
+// reach port 0x60 and getch(); the first Ctrl-C holds Esc, a second kills.
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options = {});
 
 // For tests: the RGB picture the presenter last converted (what the window

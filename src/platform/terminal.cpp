@@ -108,16 +108,17 @@ uint8_t scan_of_char(int ch) {
 }
 
 bool Terminal::start(Sinks sinks) {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
+  // A terminal is put in raw mode; a pipe or a file is read as it is.
+  const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &g_saved) == 0;
   if (pipe(wake_) != 0) return false;
   fcntl(wake_[1], F_SETFL, O_NONBLOCK);
   sinks_ = std::move(sinks);
   g_interrupts.store(0);
   g_wake_fd.store(wake_[1]);
   install_handlers();
-  enter_raw();
+  if (tty) enter_raw();
   thread_ = std::thread([this] { reader(); });
-  return true;
+  return tty;
 }
 
 void Terminal::stop() {
@@ -146,6 +147,7 @@ void Terminal::reader() {
   Clock::time_point release_at{};
   unsigned char seq[8];
   int seq_len = 0;
+  bool input = true;
   Clock::time_point esc_at{};
 
   auto key = [&](uint8_t scan, int code, int code2 = -1) {
@@ -176,7 +178,7 @@ void Terminal::reader() {
     };
     if (held) until(release_at);
     if (seq_len) until(esc_at + kEscWait);
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{input ? STDIN_FILENO : -1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int n = poll(fds, 2, timeout);
     now = Clock::now();
     if (n < 0 && errno != EINTR) return;
@@ -189,12 +191,14 @@ void Terminal::reader() {
     }
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP))) {
       unsigned char c;
-      if (read(STDIN_FILENO, &c, 1) != 1) {
-        // The terminal is gone: no more keys.
-        fds[0].fd = -1;
-        return;
-      }
-      if (seq_len) {
+      const ssize_t got = read(STDIN_FILENO, &c, 1);
+      if (got != 1) {
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+          // The input has ended: no more keys, but a pending Esc still counts.
+          input = false;
+          esc_at = now - kEscWait;
+        }
+      } else if (seq_len) {
         seq[seq_len++] = c;
         if (seq_len == 2 && c != '[' && c != 'O') {  // Alt+key or a lone Esc and a key
           seq_len = 0;

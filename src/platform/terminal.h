@@ -20,7 +20,8 @@ class Terminal {
     std::function<void(int)> key;       // a getch() code
     std::function<void()> interrupt;    // the first Ctrl-C
   };
-  // False (and nothing changed) when stdin is not a terminal.
+  // Reads keys from stdin: from a terminal in raw mode (true), else from
+  // a pipe or file as they come (false) until it ends.
   bool start(Sinks sinks);
   void stop();
   ~Terminal() { stop(); }

@@ -2,7 +2,17 @@
 
 #include <string>
 
-#include "engine/pending.h"
+#include "engine/fpu.h"
+#include "engine/pacing.h"
+#include "engine/palette.h"
+#include "engine/blob_object.h"
+#include "engine/debug.h"
+#include "engine/project.h"
+#include "engine/spans.h"
+#include "engine/textures.h"
+#include "engine/zspan.h"
+#include "engine/scene.h"
+#include "engine/state.h"
 #include "tests/host/fake_machine.h"
 
 namespace fake {
@@ -10,8 +20,8 @@ EngineFamilies E;
 void ResetEngineFamilies() { E = EngineFamilies{}; }
 void SetAAPalette(const uint8_t* p) {
   for (int i = 0; i < 256; i++) {
-    E.aaTables[i] = static_cast<uint32_t>(p[3 * i + 1]) << 8;
-    E.aaTables[256 + i] = (static_cast<uint32_t>(p[3 * i]) << 24) | (static_cast<uint32_t>(p[3 * i + 2]) << 8);
+    QueltBSS.AATables[i] = static_cast<uint32_t>(p[3 * i + 1]) << 8;
+    QueltBSS.AATables[256 + i] = (static_cast<uint32_t>(p[3 * i]) << 24) | (static_cast<uint32_t>(p[3 * i + 2]) << 8);
   }
 }
 }  // namespace fake
@@ -37,12 +47,8 @@ void RunPart1() { Logged("RunPart1"); }
 void RunPart2() { Logged("RunPart2"); }
 void UpdateBlob() { Logged("UpdateBlob"); }
 void ShowStatus() { Logged("ShowStatus"); }
-int32_t AnimFrameNow() { return E.animFrame; }
 float ProjYNow() { return E.projY; }
-const uint32_t* CurrentAATables() { return E.aaTables; }
-void SelectSceneFile(int part) { Logged("SelectSceneFile " + std::to_string(part)); }
 void ResetAnimTextures() { Logged("ResetAnimTextures"); }
-void ResetVisibility(int part) { Logged("ResetVisibility " + std::to_string(part)); }
 void FillZBuffer() { Logged("FillZBuffer"); }
 void SetTextureBankBase() { Logged("SetTextureBankBase"); }
 void LoadPart2Textures() { Logged("LoadPart2Textures"); }

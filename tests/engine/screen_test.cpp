@@ -4,7 +4,6 @@
 
 namespace {
 
-using fake::E;
 using fake::M;
 
 class PresentTest : public EngineTest {
@@ -21,6 +20,7 @@ class PresentTest : public EngineTest {
     pal[6] = 63;
     pal[9] = 1, pal[10] = 2, pal[11] = 3;
     fake::SetAAPalette(pal);
+
   }
   uint32_t Lfb32(size_t i) {
     uint32_t v;
@@ -62,7 +62,7 @@ TEST_F(EngineTest, ScreenSizes) {
 
 TEST_F(PresentTest, VgaWindowCopyClearsWhenAsked) {
   Pattern(64000);
-  E.animFrame = 5;
+  QueltBSS.AnimFrame = 5;
   ClearFlags[5] = 0;
   PresentFrame();
   for (size_t i = 0; i < 64000; i++) ASSERT_EQ(M.Vga()[i], static_cast<uint8_t>(i * 7 + 3));
@@ -109,7 +109,7 @@ TEST_F(PresentTest, AntialiasedSumsFourNeighbours) {
   std::memset(QueltBSS.BackBuffer, 0, 64000);
   QueltBSS.BackBuffer[320 * 20 + 21] = 2;
   QueltBSS.BackBuffer[320 * 40 + 40] = 3;
-  E.animFrame = 9;
+  QueltBSS.AnimFrame = 9;
   ClearFlags[9] = 0;
   PresentFrame();
   EXPECT_EQ(Lfb32(320 * 20 + 20), 0x003F0000u);

@@ -74,6 +74,10 @@ void Reset() {
   std::vector<uint8_t> pal(768);
   for (int i = 0; i < 768; i++) pal[i] = static_cast<uint8_t>((i * 7) & 63);
   M.assets["Part2Palette"] = pal;
+  M.assets["SceneFile1"] = std::vector<uint8_t>(64, 1);
+  M.assets["SceneFile2"] = std::vector<uint8_t>(64, 2);
+  M.assets["VisibilityStream1"] = std::vector<uint8_t>(16, 0);
+  M.assets["VisibilityStream2"] = std::vector<uint8_t>(16, 0);
 }
 
 }  // namespace fake

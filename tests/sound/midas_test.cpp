@@ -265,23 +265,147 @@ TEST_F(Midas, ModPlaysWithoutSyncCalls) {
 
 TEST_F(Midas, CloseAfterEveryStepLeavesNothingRunning) {
   const std::string path = write("steps.xm", fixtures::sync_xm());
-  for (int steps = 0; steps <= 6; steps++) {
+  // The host's steps; the one at `failing` is made to fail, then it closes.
+  enum Step { kInit, kLoad, kTimer, kPlay, kSync, kSteps };
+  for (int failing = kInit; failing <= kSteps; failing++) {
+    SCOPED_TRACE(failing);
     FakeMachine::reset();
     g_order.clear();
+    g_syncs.clear();
     MIDASstartup();
-    if (steps > 0) MIDASdetectSoundCard();
-    if (steps > 1) MIDASinit();
-    MIDASmodule m = steps > 2 ? MIDASloadModule(path.c_str()) : nullptr;
-    if (steps > 3) MIDASsetTimerCallbacks(70000, TRUE, pre, imm, in);
-    if (steps > 4) MIDASplayModule(m, 0);
-    if (steps > 5) MIDASsetMusicSyncCallback(on_sync);
+    MIDASdetectSoundCard();
+    MIDASmodule m = nullptr;
+    auto run = [&]() -> bool {
+      FakeMachine::refuse_hooks = failing == kInit;
+      if (!MIDASinit()) return false;
+      FakeMachine::refuse_hooks = false;
+      m = MIDASloadModule(failing == kLoad ? "/nonexistent/steps.xm" : path.c_str());
+      if (!m) return false;
+      if (!MIDASsetTimerCallbacks(failing == kTimer ? 0 : 70000, TRUE, pre, imm, in)) return false;
+      if (!MIDASplayModule(failing == kPlay ? nullptr : m, 0)) return false;
+      if (failing == kSync) MIDASstopModule(m);
+      if (!MIDASsetMusicSyncCallback(on_sync)) return false;
+      return true;
+    };
+    EXPECT_EQ(run(), failing == kSteps);
+    if (failing < kSteps) {
+      EXPECT_NE(MIDASgetLastError(), 0);
+    }
     FakeMachine::advance(10);
     EXPECT_TRUE(MIDASclose());
-    EXPECT_TRUE(FakeMachine::hooks.empty()) << "after step " << steps;
+    EXPECT_TRUE(FakeMachine::hooks.empty());
     const size_t calls = g_order.size() + g_syncs.size();
     FakeMachine::advance(10);
-    EXPECT_EQ(g_order.size() + g_syncs.size(), calls);
+    EXPECT_EQ(g_order.size() + g_syncs.size(), calls) << "a callback after close";
   }
+}
+
+}  // namespace
+
+// The interactive set-up on a pseudo-terminal standing in for the user's.
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class SetUpScreen : public ::testing::Test {
+ protected:
+  int master_ = -1, saved_in_ = -1, saved_out_ = -1;
+  std::string screen_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+
+  void SetUp() override {
+    FakeMachine::reset();
+    FakeMachine::is_headless = false;
+    midas_test::set_machine(FakeMachine::machine());
+    midas_test::set_config_answer(midas_test::ConfigAnswer::Interactive);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int slave;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    // Raw, as the virtual PC keeps the terminal while the program runs.
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::fflush(stdout);
+    saved_in_ = dup(0);
+    saved_out_ = dup(1);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    close(slave);
+    MIDASstartup();
+  }
+  void TearDown() override {
+    std::fflush(stdout);
+    dup2(saved_in_, 0);
+    dup2(saved_out_, 1);
+    close(saved_in_);
+    close(saved_out_);
+    stop_reading();
+    if (master_ >= 0) close(master_);
+    MIDASclose();
+    midas_test::set_machine(nullptr);
+  }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    reader_ = std::thread([this] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        screen_.append(buf, size_t(n));
+      }
+    });
+  }
+  void stop_reading() {
+    if (!reader_.joinable()) return;
+    std::fflush(stdout);
+    usleep(50000);  // let the last of the output arrive
+    stop_ = true;
+    reader_.join();
+  }
+};
+
+TEST_F(SetUpScreen, KeysDecideAndTheScreenIsLeftClear) {
+  struct Case {
+    const char* keys;
+    BOOL result;
+  } cases[] = {
+      {"\x1b", FALSE},        // Esc on the first screen
+      {"\x1b[A\r", TRUE},     // up wraps to "No sound", which needs nothing more
+      {"\r\r\r", TRUE},       // the default output, rate and mode
+      {"\r\x1b", FALSE},      // Esc on the second screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + 1);
+    MIDASstartup();
+    screen_.clear();
+    stop_ = false;
+    type(c.keys);
+    EXPECT_EQ(MIDASconfig(), c.result);
+    EXPECT_EQ(MIDASgetLastError(), 0);
+    stop_reading();
+    ASSERT_GE(screen_.size(), 8u);
+    EXPECT_NE(screen_.find("Sound set-up"), std::string::npos);
+    EXPECT_EQ(screen_.substr(screen_.size() - 9), "\x1b[H\x1b[?25h") << "not left cleared, cursor home";
+    EXPECT_NE(screen_.rfind("\x1b[2J"), std::string::npos);
+  }
+}
+
+TEST_F(SetUpScreen, ATerminalThatHangsUpIsAnError) {
+  close(master_);
+  master_ = -1;
+  EXPECT_FALSE(MIDASconfig());
+  const int error = MIDASgetLastError();
+  EXPECT_TRUE(error == sound::errTerminalIO || error == sound::errNoTerminal) << error;
 }
 
 }  // namespace
