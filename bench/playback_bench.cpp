@@ -12,19 +12,10 @@
 #include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
+#include "engine/screen.h"
 #include "engine/state.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
-
-// Stand-ins until the host, the platform and the bundle are linked in; weak,
-// so the real ones win.
-__attribute__((weak)) EngineState QueltBSS;
-__attribute__((weak)) void WipeState() { std::memset(&QueltBSS, 0, sizeof QueltBSS); }
-__attribute__((weak)) Asset FindAsset(std::string_view) { return {nullptr, 0}; }
-__attribute__((weak)) Asset RequireAsset(std::string_view name) { return FindAsset(name); }
-namespace pc {
-__attribute__((weak)) void outp(uint16_t, uint8_t) {}
-__attribute__((weak)) uint8_t inp(uint16_t) { return 0xFF; }
-}  // namespace pc
 
 namespace {
 
@@ -113,9 +104,11 @@ std::vector<uint8_t> SyntheticStream() {
 }
 
 void BM_PartOneCatchUpTick(benchmark::State& state) {
+  pc::hl::start();  // the fades and the keyboard go through the headless machine
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
-  if (!scene.data || !stream.data) {
+  // A bundle without the scenes yet holds zeros in their place.
+  if (!scene.data || !stream.data || std::memcmp(scene.data, "PLAY", 4) != 0) {
     scene_copy = SyntheticScene();
     stream_copy = SyntheticStream();
     scene = {scene_copy.data(), scene_copy.size()};
@@ -127,6 +120,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
   auto start = [&] {
     std::memset(&S, 0, sizeof S);
     S.MailboxPtr = &mail;
+    SetScreenSize(0);  // the drawn tick that ends each call presents and draws
+    S.DrawBuffer = S.BackBuffer;
     S.SceneStart = scene.data;
     S.SceneEnd = scene.data + scene.size;
     ParseScene();
@@ -152,7 +147,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
     ticks += kTicksPerCall;
   }
   state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(FindAsset("SceneFile1").data ? "scene one" : "synthetic scene one");
+  const Asset real = FindAsset("SceneFile1");
+  state.SetLabel(real.data && std::memcmp(real.data, "PLAY", 4) == 0 ? "scene one" : "synthetic scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);
 

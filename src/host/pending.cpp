@@ -24,6 +24,3 @@ PENDING POLY Static_Polys[kMaxBlobPolys];
 PENDING void Init_Blobs() {}
 PENDING void Advance_Blobs() {}
 
-// The asset bundle: empty.
-PENDING Asset FindAsset(std::string_view) { return {nullptr, 0}; }
-PENDING Asset RequireAsset(std::string_view) { return {nullptr, 0}; }
