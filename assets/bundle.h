@@ -13,6 +13,9 @@
 //            "SceneFile1" 3,020,314, "SceneFile2" 526,330
 //            "VisibilityStream1" 461,836 (19,300 ticks)
 //            "VisibilityStream2" 60,012 (3,000 ticks, then 0x87 0xDB)
+//            "ClearFlags" 10,000 (zeros), "BlobConstants" 24 (six floats:
+//            0.0, 20.0, 0.0313971, 0.0, 0.0, 0.0), "AnimTextureList" 16
+//            (u32 60, 79, 80, -1), "AnimTextureCursor" 4 (0)
 //   intro:   "Fresque" 321,600 (160 rows of 2,010)
 //            "Palette" 768, "HilitePalette" 768
 //            "Caption0" .. "Caption5" 256 x rows (51, 23, 25, 30, 29, 25 rows)

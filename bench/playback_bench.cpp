@@ -15,7 +15,6 @@
 #include "engine/screen.h"
 #include "engine/state.h"
 #include "platform/machine.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -53,7 +52,6 @@ std::vector<uint8_t> SyntheticScene() {
   f.u32(objects);
   for (int i = 0; i < 3; ++i) f.u32(24 + 104 * objects);
   f.b.resize(f.b.size() + 104 * objects);
-  size_t anim = f.b.size();
   f.tag("ANIM");
   f.tag("PACK");
   f.u32(tracks);
@@ -66,7 +64,6 @@ std::vector<uint8_t> SyntheticScene() {
     f.b.resize(f.b.size() + 8);
     f.u32(t == 3 ? 3 : t == 4 ? 2 : 1);
   }
-  (void)anim;
   for (uint32_t t = 0; t < tracks; ++t) {
     uint32_t at = static_cast<uint32_t>(f.b.size());
     std::memcpy(&f.b[table + 4 * t], &at, 4);
@@ -107,8 +104,7 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
   pc::hl::start();  // the fades and the keyboard go through the headless machine
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
-  // A bundle without the scenes yet holds zeros in their place.
-  if (!scene.data || !stream.data || std::memcmp(scene.data, "PLAY", 4) != 0) {
+  if (scene.size < 4 || std::memcmp(scene.data, "PLAY", 4) != 0) {
     scene_copy = SyntheticScene();
     stream_copy = SyntheticStream();
     scene = {scene_copy.data(), scene_copy.size()};
@@ -143,12 +139,11 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
       state.ResumeTiming();
     }
     mail.FrameNumber += kTicksPerCall;
-    CommandRunPart1();
+    RunPart1();
     ticks += kTicksPerCall;
   }
   state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  const Asset real = FindAsset("SceneFile1");
-  state.SetLabel(real.data && std::memcmp(real.data, "PLAY", 4) == 0 ? "scene one" : "synthetic scene one");
+  state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);
 

@@ -126,24 +126,37 @@ void Sun(Frieze& f, float cx, float cy) {
   Disc(f, cx, cy, 9, 1.0f, 0.75f);
 }
 
-// The knot: a trefoil tube, the under-pass carved lower.
+// The knot: a trefoil tube; where it crosses itself the nearer pass wins
+// whole, so the crossings read over and under.
 void Knot(Frieze& f, float cx, float cy, float s) {
-  const int n = 720;
-  float px = 0, py = 0, pz = 0;
-  for (int i = 0; i <= n; ++i) {
+  const int n = 1440;
+  const float r = s * 0.42f;
+  int x0 = int(cx - 3.4f * s), x1 = int(cx + 3.4f * s), y0 = int(cy - 3.4f * s), y1 = int(cy + 3.4f * s);
+  int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  std::vector<float> depth(size_t(w) * h, -1e9f), height(size_t(w) * h, -1.f);
+  for (int i = 0; i < n; ++i) {
     float t = i * 2 * 3.14159265f / n;
-    float x = std::sin(t) + 2 * std::sin(2 * t), y = std::cos(t) - 2 * std::cos(2 * t), z = -std::sin(3 * t);
-    x = cx + x * s;
-    y = cy + y * s;
-    if (i) {
-      float zm = (z + pz) * 0.5f;
-      // Draw in two passes so crossings resolve by depth: Raise keeps the max.
-      TubeLine(f, px, py, x, y, s * 0.42f, 0.2f + 0.3f * (zm + 1) * 0.5f, 0.55f + 0.45f * (zm + 1) * 0.5f);
-    }
-    px = x;
-    py = y;
-    pz = z;
+    float x = cx + (std::sin(t) + 2 * std::sin(2 * t)) * s, y = cy + (std::cos(t) - 2 * std::cos(2 * t)) * s;
+    float z = -std::sin(3 * t);
+    for (int py = int(y - r) - 1; py <= int(y + r) + 1; ++py)
+      for (int px = int(x - r) - 1; px <= int(x + r) + 1; ++px) {
+        if (px < x0 || px > x1 || py < y0 || py > y1) continue;
+        float d = std::hypot(px + 0.5f - x, py + 0.5f - y);
+        if (d >= r) continue;
+        float prof = std::sqrt(1 - (d / r) * (d / r));
+        float zz = z * s * 0.6f + prof * r;  // the tube's surface depth toward the viewer
+        size_t k = size_t(py - y0) * w + (px - x0);
+        if (zz > depth[k]) {
+          depth[k] = zz;
+          height[k] = 0.25f + 0.5f * (z + 1) * 0.5f + 0.3f * prof;
+        }
+      }
   }
+  for (int py = y0; py <= y1; ++py)
+    for (int px = x0; px <= x1; ++px) {
+      float v = height[size_t(py - y0) * w + (px - x0)];
+      if (v >= 0) f.Raise(px, py, std::min(1.f, v));
+    }
 }
 
 // The floating temple on its cloud scrolls.
@@ -183,7 +196,7 @@ void Temple(Frieze& f, float cx, float by) {
 
 // Rising blobs: a metaball field carved as soft mounds.
 void Blobs(Frieze& f, float cx, float cy) {
-  const float bx[5] = {-30, 8, 34, -8, 20}, by[5] = {18, 26, -4, -22, -40}, br[5] = {22, 26, 18, 20, 12};
+  const float bx[5] = {-36, -4, 30, 10, -18}, by[5] = {26, 14, -8, -34, -44}, br[5] = {15, 17, 12, 10, 7};
   for (int y = int(cy - 70); y < cy + 60; ++y)
     for (int x = int(cx - 70); x < cx + 70; ++x) {
       float s = 0;
@@ -191,7 +204,7 @@ void Blobs(Frieze& f, float cx, float cy) {
         float d2 = (x - cx - bx[i]) * (x - cx - bx[i]) + (y - cy - by[i]) * (y - cy - by[i]);
         s += br[i] * br[i] / (d2 + 1);
       }
-      if (s > 1.f) f.Raise(x, y, std::min(0.98f, 0.3f + 1.04f * (1 - 1 / std::sqrt(s))));
+      if (s > 1.3f) f.Raise(x, y, 0.3f + 0.65f * std::sqrt(1 - 1.3f / s));
     }
 }
 
@@ -224,11 +237,45 @@ void Rosette(Frieze& f, float cx, float cy, float r) {
   Disc(f, cx, cy, r * 0.22f, 1.0f, 0.6f);
 }
 
+// A low bank of carved cloud puffs along the foot of the field.
+void CloudBank(Frieze& f, int x0, int x1) {
+  for (int x = x0; x < x1; ++x)
+    for (int y = 112; y < 140; ++y) {
+      float best = -1;
+      for (int k = -1; k <= 1; ++k) {
+        int c = (x / 22 + k);
+        float cxp = c * 22.f + 11, r = 9 + 5 * HashUnit(c, 0, 31), cyp = 139 - r * 0.7f;
+        float d = std::hypot(x + 0.5f - cxp, (y + 0.5f - cyp) * 1.2f);
+        float t = Tube(d, r, 0.1f);
+        best = std::max(best, t);
+      }
+      if (best >= 0) f.Raise(x, y, 0.3f + 0.38f * best);
+    }
+}
+
+// Small five-pointed stars scattered in the upper field.
+void StarField(Frieze& f, int x0, int x1, uint32_t seed) {
+  Rng rng(seed);
+  for (int x = x0 + 20; x < x1 - 20; x += 26 + rng.Int(20)) {
+    float cx = x, cy = 30 + rng.Range(0, 22), r = 4.5f + rng.Range(0, 2.5f);
+    for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
+      for (int xx = int(cx - r) - 1; xx <= int(cx + r) + 1; ++xx) {
+        float dx = xx + 0.5f - cx, dy = y + 0.5f - cy, d = std::hypot(dx, dy), a = std::atan2(dy, dx);
+        float edge = r * (0.45f + 0.55f * std::pow(std::abs(std::cos(a * 2.5f + 1.5708f)), 3.f));
+        if (d < edge) f.Raise(xx, y, 0.3f + 0.4f * (1 - d / edge));
+      }
+  }
+}
+
 Frieze BuildFrieze() {
   Frieze f;
   Borders(f);
   // Panels between pilasters.
   const int pil[] = {12, 262, 520, 780, 1040, 1300, 1560, 1680};
+  for (int i = 0; i + 1 < 7; ++i) {
+    CloudBank(f, pil[i] + 14, pil[i + 1] - 14);
+    StarField(f, pil[i] + 14, pil[i + 1] - 14, 40 + i);
+  }
   for (int p : pil) Pilaster(f, p);
   Sun(f, 137, 80);
   Temple(f, 391, 106);

@@ -49,7 +49,8 @@ Bytes Floats(std::initializer_list<float> v) {
 // A scene blob from the scene generator, or zeros of its size until it exists.
 Bytes Scene(const char* name, size_t size) {
 #ifdef VARN_HAVE_SCENES
-  Bytes b = varn_scenes::SceneBlob(name);
+  std::vector<uint8_t> s = scenes::SceneAsset(name);
+  Bytes b(s.begin(), s.end());
   if (b.size() != size) {
     std::fprintf(stderr, "varn_assetgen: scene blob %s has %zu bytes, expected %zu\n", name, b.size(), size);
     std::exit(1);

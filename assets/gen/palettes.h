@@ -10,7 +10,7 @@ namespace gen {
 enum Ramp : int {
   kGrey = 0,     // steel, concrete; colour 0 is black
   kSand = 1,     // warm sandstone
-  kSlate = 2,    // cool blue-grey stone
+  kViolet = 2,   // violet glass, amethyst, dusk
   kWood = 3,     // dark wood, leather
   kGold = 4,     // brass and gold
   kCopper = 5,   // copper, rust, terracotta
@@ -18,7 +18,7 @@ enum Ramp : int {
   kMoss = 7,     // verdigris, moss
   kTeal = 8,     // water, glass
   kBlue = 9,     // sky, lapis
-  kViolet = 10,  // obsidian, dusk glass (colour 164 = shade 4)
+  kSlate = 10,   // cool blue-grey stone, basalt (colour 164, the flat colour, = shade 4)
   kCloud = 11,   // clouds, warm white
   kIvory = 12,   // marble
   kFire = 13,    // emissive: flame, lamps

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "bundle.h"
+#include "engine/blob_object.h"
+#include "engine/debug.h"
 #include "engine/ending.h"
-#include "engine/fpu.h"
-#include "engine/pacing.h"
-#include "engine/palette.h"
 #include "engine/pending.h"
 #include "engine/project.h"
 #include "engine/scene.h"
@@ -21,26 +20,6 @@
 EngineState QueltBSS;
 
 void WipeState() { std::memset(&QueltBSS, 0, sizeof QueltBSS); }
-
-namespace {
-
-// SceneStart and SceneEnd = the part's built-in scene file.
-void SelectSceneFile(int part) {
-  Asset scene = RequireAsset(part == 1 ? "SceneFile1" : "SceneFile2");
-  QueltBSS.SceneStart = scene.data;
-  QueltBSS.SceneEnd = scene.data + scene.size;
-}
-
-// The visibility stream from its first tick, nothing visible, no hold under way.
-void ResetVisibility(int part) {
-  Asset stream = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2");
-  QueltBSS.VisibilityCursor = stream.data;
-  QueltBSS.VisibilityEnd = stream.data + stream.size;  // never read past the stream
-  std::memset(QueltBSS.PolyVisible, 0, sizeof QueltBSS.PolyVisible);
-  for (int32_t& h : QueltBSS.HoldCount) h = -1;
-}
-
-}  // namespace
 
 void InitPart1() {
   WipeState();
@@ -103,13 +82,14 @@ void Start(int32_t command, VARN_INFOS* mailbox) {
       InitPart1();
       break;
     case CMD_RUN_PART1:
-      CommandRunPart1();
+      RunPart1();
       break;
     case CMD_SHOW_STATUS:
       ShowStatus();
       break;
     case CMD_SYNC:
-      CommandSync();
+      UpdateBlob();
+      s.MailboxPtr->Frame = AnimFrameNow();
       break;
     case CMD_CLOSE:
       RestoreFPU();
@@ -172,7 +152,7 @@ void Start(int32_t command, VARN_INFOS* mailbox) {
       InitPart2();
       break;
     case CMD_RUN_PART2:
-      CommandRunPart2();
+      RunPart2();
       break;
     case CMD_RUN_ENDING:
       RunEnding();

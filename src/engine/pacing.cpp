@@ -1,6 +1,8 @@
 #include "engine/pacing.h"
 
+#include "engine/blob_object.h"
 #include "engine/palette.h"
+#include "engine/pending.h"
 #include "engine/render.h"
 #include "engine/state.h"
 #include "engine/tracks.h"
@@ -10,9 +12,8 @@ int32_t LastFrameNumber = -1;
 int32_t Part2LastFrameNumber = -1;
 int32_t Part2Active = 0;
 
-// The event script and the metaball placement (their own families).
+// The event script (its own family).
 void RunEvents();
-void UpdateBlob();
 
 namespace {
 
@@ -44,7 +45,7 @@ void ParityStep() {
 
 }  // namespace
 
-void CommandRunPart1() {
+void RunPart1() {
   FadeInPart1();
   int32_t n = Elapsed(LastFrameNumber);
   if (n == 0) return;
@@ -62,7 +63,7 @@ void CommandRunPart1() {
   ParityStep();
 }
 
-void CommandRunPart2() {
+void RunPart2() {
   if (S.AnimFrame <= 2800)
     FadeInPart2();
   else
@@ -82,7 +83,4 @@ void CommandRunPart2() {
   S.AnimFrame += 1;
 }
 
-void CommandSync() {
-  UpdateBlob();
-  S.MailboxPtr->Frame = S.AnimFrame;
-}
+int32_t AnimFrameNow() { return S.AnimFrame; }

@@ -12,6 +12,7 @@ extern int32_t LastFrameNumber;       // FrameNumber of part one's last drawn fr
 extern int32_t Part2LastFrameNumber;  // the same for part two
 extern int32_t Part2Active;           // set by every command 19: the frame routine's part-two path
 
-void CommandRunPart1();  // command 1
-void CommandRunPart2();  // command 19
-void CommandSync();      // command 3
+void RunPart1();  // command 1
+void RunPart2();  // command 19
+// AnimFrame, for command 3.
+int32_t AnimFrameNow();

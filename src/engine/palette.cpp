@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bundle.h"
+#include "engine/pending.h"
 #include "engine/state.h"
 #include "platform/pc.h"
 
@@ -78,6 +79,8 @@ void BuildPalettes() {
   BuildFadeToBlack(part2.data, Part2FadeOutTable);
   Part2FadeOutStep = 0;
 }
+
+const uint32_t* CurrentAATables() { return S.AATables; }
 
 void BuildFadeToWhite(const uint8_t* source, uint8_t* table) {
   BuildFade(source, table, [](int32_t c) { return ((63 - c) * 65536) / 63; });

@@ -6,7 +6,4 @@
 
 #define PENDING __attribute__((weak))
 
-PENDING void ShowStatus() {}
-PENDING void DrawCrosshair() {}
-PENDING void WaitRetrace() {}
 PENDING void DrawBlob() {}

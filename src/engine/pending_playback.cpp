@@ -11,4 +11,3 @@
 #include "engine/visibility.h"
 
 void RunEvents() {}
-void UpdateBlob() {}

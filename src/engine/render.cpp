@@ -11,6 +11,7 @@
 #include "engine/entry.h"
 #include "engine/fpu.h"
 #include "engine/pacing.h"
+#include "engine/debug.h"
 #include "engine/pending.h"
 #include "engine/project.h"
 #include "engine/radix.h"

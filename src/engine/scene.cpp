@@ -1,5 +1,7 @@
 #include "engine/scene.h"
 
+#include "bundle.h"
+#include "engine/pending.h"
 #include "engine/state.h"
 
 namespace {
@@ -117,4 +119,10 @@ void ParseScene() {
   for (uint32_t t = 0; t < tracks; ++t, desc += kSceneTrackSize)
     if (desc[12] == TRACK_OBJECT) S.ObjectTracks[objects++] = t;
   S.SceneKeys = file + head + 8 + uint64_t{kSceneTrackSize} * tracks;
+}
+
+void SelectSceneFile(int part) {
+  const Asset scene = RequireAsset(part == 1 ? "SceneFile1" : "SceneFile2");
+  S.SceneStart = scene.data;
+  S.SceneEnd = scene.data + scene.size;
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/palette.h"
 #include "engine/pending.h"
 #include "engine/state.h"
 #include "platform/pc.h"
@@ -60,7 +59,7 @@ void SetMode13() {
 // neighbours are read from the back buffer and the zero rows before it;
 // a neighbour outside both reads as colour 0.
 static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
-  const uint32_t* table = QueltBSS.AATables;
+  const uint32_t* table = CurrentAATables();
   const uint32_t* green = table;
   const uint32_t* redBlue = table + 256;
   const uint8_t* region = reinterpret_cast<const uint8_t*>(&QueltBSS) + offsetof(EngineState, BackBufferGuard);
@@ -99,7 +98,7 @@ static void CopyFrame(uint8_t* src, uint8_t* dest, int32_t w, int32_t h, size_t 
 void PresentFrame() {
   EngineState& s = QueltBSS;
   const int32_t w = s.ScreenW, h = s.ScreenH;
-  const int32_t frame = QueltBSS.AnimFrame;
+  const int32_t frame = AnimFrameNow();
   const uint8_t f = (frame >= 0 && frame < 10000) ? ClearFlags[frame] : 1;
   const int32_t extra = s.MailboxPtr && s.MailboxPtr->ScreenOffset > 0 ? s.MailboxPtr->ScreenOffset : 0;
   if (s.AntiAliasOn == 1) {

@@ -66,6 +66,7 @@ struct EngineState {
 
   const uint8_t* VisibilityCursor;  // next tick of the stream being played
   const uint8_t* VisibilityEnd;     // just past the stream's last tick; null: unbounded
+  const uint8_t* VisibilityStart;   // the first tick of the part's stream (the replay starts there)
   uint8_t PolyVisible[8000];
 
   // --- event script ------------------------------------------------------------
@@ -132,6 +133,7 @@ struct EngineState {
   // --- metaball object -----------------------------------------------------------
 
   // --- text and debug overlay ----------------------------------------------------
+  int32_t DebugPaused;  // 1 while the status overlay holds part one still
 };
 static_assert(std::is_trivially_copyable_v<EngineState>);
 

@@ -1,7 +1,10 @@
 #include "engine/visibility.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "bundle.h"
+#include "engine/pending.h"
 #include "engine/scene.h"
 #include "engine/state.h"
 
@@ -45,4 +48,12 @@ void StepVisibility() {
   p = ApplyList(p, end, 0);
   p = ApplyList(p, end, 1);
   S.VisibilityCursor = p;
+}
+
+void ResetVisibility(int part) {
+  const Asset stream = RequireAsset(part == 1 ? "VisibilityStream1" : "VisibilityStream2");
+  S.VisibilityStart = S.VisibilityCursor = stream.data;
+  S.VisibilityEnd = stream.data + stream.size;
+  std::memset(S.PolyVisible, 0, sizeof S.PolyVisible);
+  for (int32_t& h : S.HoldCount) h = -1;
 }

@@ -1,9 +1,6 @@
-// The varn executable: starts the machine (window, keys, audio), then runs the
-// program proper and ends with its status, as DOS kept its low eight bits.
+// The varn executable: the machine opens the window and runs the program on a
+// thread of its own; the status keeps its low eight bits, as DOS did.
 #include "host/startup.h"
 #include "platform/machine.h"
 
-int main(int argc, char** argv) {
-  pc::StartMachine(argc, argv);
-  return pc::Shutdown(VarnMain(argc, argv) & 0xFF);
-}
+int main(int argc, char** argv) { return pc::sdl::run(argc, argv, VarnMain) & 0xFF; }

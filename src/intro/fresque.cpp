@@ -16,41 +16,59 @@ void ConvertPalettes(const uint8_t* palette, const uint8_t* hilite) {
 
 }  // namespace
 
+namespace {
+
+// Sixteen light levels at a time.
+typedef int16_t Lanes __attribute__((vector_size(32)));
+typedef uint16_t UnsignedLanes __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SearchBaseColour(uint8_t* row, const int16_t* target, const uint8_t* palette) {
+  UnsignedLanes tr[16], tg[16], tb[16];
+  Lanes best[16], found[16];
+  for (int b = 0; b < 16; ++b) {
+    for (int l = 0; l < 16; ++l) {
+      const int k = b * 16 + l;
+      tr[b][l] = target[k * 3];
+      tg[b][l] = target[k * 3 + 1];
+      tb[b][l] = target[k * 3 + 2];
+    }
+    best[b] = Lanes{} + INT16_MAX;
+    found[b] = Lanes{};
+  }
+  for (int m = 0; m < 256; ++m) {
+    const uint16_t r = palette[m * 3], g = palette[m * 3 + 1], bl = palette[m * 3 + 2];
+    for (int b = 0; b < 16; ++b) {
+      // Differences wrap modulo 2^16 and their squares come out right;
+      // distances reach 47,628, so they are flipped into signed order for
+      // the compare.
+      const UnsignedLanes dr = tr[b] - r, dg = tg[b] - g, db = tb[b] - bl;
+      const Lanes d = (Lanes)((dr * dr + dg * dg + db * db) ^ 0x8000);
+      const Lanes closer = d < best[b];
+      best[b] = closer ? d : best[b];
+      found[b] = closer ? Lanes{} + int16_t(m) : found[b];
+    }
+  }
+  for (int b = 0; b < 16; ++b)
+    for (int l = 0; l < 16; ++l) row[b * 16 + l] = uint8_t(found[b][l]);
+}
+
+}  // namespace
+
 // Every component is a whole number below 127, so each squared distance is an
-// exact integer below 48,387 whether summed in floats or in integers; the
-// search below keeps the float loop's every rule (start at 10,000,000, replace
-// only on strictly smaller, so the lowest index wins a tie) and differs only in
-// speed: integer distances the compiler can vectorise, and light levels whose
-// ramp colour repeats the previous level's take that level's answer.
+// exact integer below 48,387 whether summed in floats or in integers: the
+// search keeps the float loop's rules (candidates in index order, replaced
+// only on strictly smaller, so the lowest index wins a tie) and differs only
+// in doing sixteen light levels at once in 16-bit lanes.
 void BuildLightTable(uint8_t* table, const uint8_t* palette, const uint8_t* hilite) {
   ConvertPalettes(palette, hilite);
-  alignas(32) int32_t pr[256], pg[256], pb[256], dist[256];
-  for (int m = 0; m < 256; ++m) {
-    pr[m] = palette[m * 3];
-    pg[m] = palette[m * 3 + 1];
-    pb[m] = palette[m * 3 + 2];
-  }
+  int16_t target[768];
   for (int j = 0; j < 256; ++j) {
-    uint8_t* row = table + j * 256;
-    for (int k = 0; k < 256; ++k) {
-      if (k > 0 && hilite[k * 3] == hilite[k * 3 - 3] && hilite[k * 3 + 1] == hilite[k * 3 - 2] &&
-          hilite[k * 3 + 2] == hilite[k * 3 - 1]) {
-        row[k] = row[k - 1];
-        continue;
-      }
-      const int32_t tr = pr[j] + hilite[k * 3];
-      const int32_t tg = pg[j] + hilite[k * 3 + 1];
-      const int32_t tb = pb[j] + hilite[k * 3 + 2];
-      for (int m = 0; m < 256; ++m) {
-        const int32_t dr = pr[m] - tr, dg = pg[m] - tg, db = pb[m] - tb;
-        dist[m] = dr * dr + dg * dg + db * db;
-      }
-      int32_t best = 10000000;
-      for (int m = 0; m < 256; ++m) best = dist[m] < best ? dist[m] : best;
-      int m = 0;
-      while (dist[m] != best) ++m;
-      row[k] = static_cast<uint8_t>(m);
-    }
+    for (int k = 0; k < 256; ++k)
+      for (int c = 0; c < 3; ++c) target[k * 3 + c] = int16_t(palette[j * 3 + c] + hilite[k * 3 + c]);
+    SearchBaseColour(table + j * 256, target, palette);
   }
 }
 

@@ -62,7 +62,8 @@ void MakeExecutable(const uint8_t* code, size_t length) {
 #if VARN_INTRO_CODEGEN
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t size = (sizeof(kEntry) + length + page - 1) / page * page;
-  void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Populated at once: 2 MB faulted in page by page costs more than the copy.
+  void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (m == MAP_FAILED) return;
   uint8_t* bytes = static_cast<uint8_t*>(m);
   std::memcpy(bytes, kEntry, sizeof(kEntry));

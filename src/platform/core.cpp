@@ -77,30 +77,46 @@ uint8_t expand(uint32_t v, int size) {
 }
 }  // namespace
 
-void to_rgb(const ScreenLayout& l, const uint8_t* dac, std::vector<uint8_t>& rgb) {
-  rgb.resize(static_cast<size_t>(l.width) * l.height * 3);
+void to_xrgb(const ScreenLayout& l, const uint8_t* dac, std::vector<uint32_t>& out) {
+  out.assign(static_cast<size_t>(l.width) * l.height, 0);
   if (l.kind == VideoKind::Text || !l.pixels) return;
-  uint8_t* out = rgb.data();
+  uint32_t* o = out.data();
   if (l.bits == 8) {
-    uint8_t pal[768];
-    for (int i = 0; i < 768; ++i) pal[i] = static_cast<uint8_t>((dac[i] << 2) | (dac[i] >> 4));
+    uint32_t pal[256];
+    for (int i = 0; i < 256; ++i) {
+      auto c = [&](int k) { return uint32_t((dac[i * 3 + k] << 2) | (dac[i * 3 + k] >> 4)); };
+      pal[i] = (c(0) << 16) | (c(1) << 8) | c(2);
+    }
     for (int y = 0; y < l.height; ++y) {
       const uint8_t* row = l.pixels + static_cast<size_t>(y) * l.pitch;
-      for (int x = 0; x < l.width; ++x, out += 3) std::memcpy(out, &pal[row[x] * 3], 3);
+      for (int x = 0; x < l.width; ++x) *o++ = pal[row[x]];
     }
     return;
   }
   const int bpp = (l.bits + 7) / 8;
   for (int y = 0; y < l.height; ++y) {
     const uint8_t* row = l.pixels + static_cast<size_t>(y) * l.pitch;
-    for (int x = 0; x < l.width; ++x, out += 3) {
+    for (int x = 0; x < l.width; ++x) {
       uint32_t v = 0;
       std::memcpy(&v, row + x * bpp, bpp);
-      out[0] = expand((v >> l.red_pos) & ((1u << l.red_size) - 1), l.red_size);
-      out[1] = expand((v >> l.green_pos) & ((1u << l.green_size) - 1), l.green_size);
-      out[2] = expand((v >> l.blue_pos) & ((1u << l.blue_size) - 1), l.blue_size);
+      const uint32_t r = expand((v >> l.red_pos) & ((1u << l.red_size) - 1), l.red_size);
+      const uint32_t g = expand((v >> l.green_pos) & ((1u << l.green_size) - 1), l.green_size);
+      const uint32_t b = expand((v >> l.blue_pos) & ((1u << l.blue_size) - 1), l.blue_size);
+      *o++ = (r << 16) | (g << 8) | b;
     }
   }
+}
+
+Screen to_screen(int width, int height, const std::vector<uint32_t>& xrgb) {
+  Screen s;
+  s.width = width, s.height = height;
+  s.rgb.resize(xrgb.size() * 3);
+  for (size_t i = 0; i < xrgb.size(); ++i) {
+    s.rgb[i * 3] = static_cast<uint8_t>(xrgb[i] >> 16);
+    s.rgb[i * 3 + 1] = static_cast<uint8_t>(xrgb[i] >> 8);
+    s.rgb[i * 3 + 2] = static_cast<uint8_t>(xrgb[i]);
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -194,15 +210,16 @@ uint8_t Machine::inp(uint16_t port) {
     default: break;
   }
   if (port == last_port_ && v == last_value_ && same_reads_ > 0) {
-    unsigned limit = idle_reads();
-    if (limit && ++same_reads_ >= limit) {
-      same_reads_ = 0;
-      unchanged_reads(port);
+    const unsigned limit = idle_reads(port);
+    if (limit && ++same_reads_ > limit) {
+      same_reads_ = 1;
+      unchanged_reads(port, run_);
     }
   } else {
     last_port_ = port;
     last_value_ = v;
     same_reads_ = 1;
+    ++run_;
   }
   after_read(port);
   return v;

@@ -28,8 +28,9 @@ struct ScreenLayout {
   uint8_t red_size = 0, red_pos = 0, green_size = 0, green_pos = 0, blue_size = 0, blue_pos = 0;
 };
 
-// Converts one picture to RGB (3 bytes a pixel) through `dac` (768 6-bit values).
-void to_rgb(const ScreenLayout& layout, const uint8_t* dac, std::vector<uint8_t>& rgb);
+// Converts one picture to 0x00RRGGBB words through `dac` (768 6-bit values).
+void to_xrgb(const ScreenLayout& layout, const uint8_t* dac, std::vector<uint32_t>& out);
+Screen to_screen(int width, int height, const std::vector<uint32_t>& xrgb);
 
 // Retrace hooks. run() and remove() may be called from different threads;
 // remove() waits for a running pass unless it is called from within one.
@@ -61,9 +62,11 @@ class Machine {
   virtual void console_write(const char* bytes, size_t n) = 0;
   virtual uint8_t status_port() = 0;    // 0x3DA
   virtual uint8_t keyboard_port() = 0;  // 0x60
-  // A read returned the same value idle_reads() times in a row.
-  virtual void unchanged_reads(uint16_t port) = 0;
-  virtual unsigned idle_reads() const = 0;
+  // Reads of `port` returned the same value idle_reads(port) more times in a
+  // row, with no other platform call between (0: never). `run` numbers the
+  // runs of unchanged reads.
+  virtual unsigned idle_reads(uint16_t port) const = 0;
+  virtual void unchanged_reads(uint16_t port, uint64_t run) = 0;
   virtual void after_read(uint16_t /*port*/) {}
   // Any platform call of the main flow (the SDL machine publishes here).
   virtual void platform_call() {}
@@ -113,6 +116,7 @@ class Machine {
   uint16_t last_port_ = 0;
   uint8_t last_value_ = 0;
   unsigned same_reads_ = 0;
+  uint64_t run_ = 0;
   bool mouse_left_ = false;
   int mouse_presses_ = 0;
 };

@@ -43,8 +43,10 @@ class Headless final : public detail::Machine {
   uint8_t status_port() override { return in_retrace ? 0x09 : 0x00; }
   uint8_t keyboard_port() override { return key_port; }
 
-  unsigned idle_reads() const override { return config.idle_after_reads; }
-  void unchanged_reads(uint16_t port) override {
+  unsigned idle_reads(uint16_t port) const override {
+    return port == 0x3DA ? config.retrace_poll_reads : config.port_poll_reads;
+  }
+  void unchanged_reads(uint16_t port, uint64_t) override {
     if (port == 0x3DA && in_retrace)
       in_retrace = false;  // the retrace ends
     else
@@ -142,12 +144,11 @@ void clear_console() { hm().console.clear(); }
 
 Screen screen() {
   auto& m = hm();
-  Screen s;
   detail::ScreenLayout l = m.layout();
-  if (l.kind == detail::VideoKind::Text) return s;
-  s.width = l.width, s.height = l.height;
-  detail::to_rgb(l, m.dac, s.rgb);
-  return s;
+  if (l.kind == detail::VideoKind::Text) return {};
+  std::vector<uint32_t> xrgb;
+  detail::to_xrgb(l, m.dac, xrgb);
+  return detail::to_screen(l.width, l.height, xrgb);
 }
 
 int video_mode() { return hm().mode_number; }

@@ -91,10 +91,13 @@ struct Config {
   uint32_t refresh_millihertz = 70000;
   // idle() and wait_retrace() advance the clock as far as they wait.
   bool idle_advances = true;
-  // A port read that returns the same value this many times in a row, with no
-  // other platform call between, counts as idle(): on port 0x3DA it ends a
-  // retrace in progress or advances to the next one. 0 turns it off.
-  unsigned idle_after_reads = 64;
+  // Reads of port 0x3DA that return the same value this many times in a row,
+  // with no other platform call between, count as idle: a retrace in
+  // progress ends, or the clock advances to the next one. 0 turns it off.
+  unsigned retrace_poll_reads = 64;
+  // The same for every other port (a loop polling the keyboard advances the
+  // clock one retrace per this many reads). 0 (the default) turns it off.
+  unsigned port_poll_reads = 0;
   // Every read of this port advances one retrace (e.g. 0x60: one refresh per
   // pass of a loop that polls the keyboard once). -1: none.
   int advance_on_read_port = -1;

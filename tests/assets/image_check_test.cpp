@@ -200,6 +200,23 @@ TEST(IntroPalettes, PaletteHasDistinctColoursAndHiliteRisesThroughItsCheckpoints
   }
   EXPECT_EQ(colours.size(), 256u);
   EXPECT_EQ(p.data[0] | p.data[1] | p.data[2], 0);  // the band's border rows show colour 0
+  // Light level 0 leaves every base colour as it is: the nearest colour to
+  // colour c plus the black of light level 0 is c itself, lowest index first.
+  for (int c = 0; c < 256; ++c) {
+    int best = 1 << 30, at = -1;
+    for (int m = 0; m < 256; ++m) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) {
+        int t = p.data[3 * c + k] + h.data[k];
+        d += (p.data[3 * m + k] - t) * (p.data[3 * m + k] - t);
+      }
+      if (d < best) {
+        best = d;
+        at = m;
+      }
+    }
+    EXPECT_EQ(at, c);
+  }
   const int at[9] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
   const int want[9][3] = {{0, 0, 0},    {9, 6, 0},    {21, 15, 2},  {33, 25, 5},  {44, 37, 11},
                           {54, 47, 19}, {61, 56, 30}, {63, 62, 45}, {63, 63, 63}};

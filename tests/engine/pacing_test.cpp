@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
+
+#include "engine/entry.h"
 #include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
@@ -22,8 +25,7 @@ struct Pacing : ::testing::Test {
   VARN_INFOS mail{};
 
   void SetUp() override {
-    // The frame routine presents and reads the keyboard: a machine to do it on.
-    pc::hl::start();
+    pc::hl::start();  // the fades load the DAC
     spec.frames = 40;
     spec.streams.resize(4);
     for (int f = 0; f < 40; ++f) {
@@ -67,7 +69,7 @@ TEST_F(Pacing, FirstCallDrawsExactlyOneTick) {
   StartPart(true);
   mail.FrameNumber = 0;
   S.ZMode = 1;
-  CommandRunPart1();
+  RunPart1();
   EXPECT_EQ(Ticks(), 1);
   EXPECT_EQ(LastFrameNumber, 0);
   EXPECT_EQ(S.ZMode, 0);  // cleared before the drawn frame
@@ -76,16 +78,16 @@ TEST_F(Pacing, FirstCallDrawsExactlyOneTick) {
   EXPECT_EQ(S.AnimFrame, 0);
   EXPECT_EQ(Reads(0), 1u);
   EXPECT_EQ(S.CamDistance, 0.0f);
-  CommandSync();
+  Start(CMD_SYNC, &mail);
   EXPECT_EQ(mail.Frame, 0);
 }
 
 TEST_F(Pacing, NoTickElapsedOnlyFades) {
   StartPart(true);
   mail.FrameNumber = 0;
-  CommandRunPart1();
+  RunPart1();
   const int32_t wait = Part1FadeWait, frame = S.AnimFrame;
-  CommandRunPart1();
+  RunPart1();
   EXPECT_EQ(Ticks(), 1);
   EXPECT_EQ(mail.Frame, -99);
   EXPECT_EQ(S.AnimFrame, frame);
@@ -102,13 +104,13 @@ TEST_F(Pacing, CatchUpInPartOneByParity) {
     SCOPED_TRACE(c.parity);
     StartPart(true);
     mail.FrameNumber = 0;
-    CommandRunPart1();  // tick 0
+    RunPart1();  // tick 0
     // Pretend the part is at animation frame 10 with the given phase.
     S.AnimFrame = 10;
     S.TickParity = c.parity;
     const int before = Ticks();
     mail.FrameNumber = 5;
-    CommandRunPart1();
+    RunPart1();
     EXPECT_EQ(Ticks() - before, 5);
     EXPECT_EQ(S.AnimFrame, c.anim_after);
     EXPECT_EQ(S.TickParity, c.parity_after);
@@ -124,8 +126,8 @@ TEST_F(Pacing, PartOneOneTickPerPass) {
   StartPart(true);
   for (int32_t tick = 0; tick < 70; ++tick) {
     mail.FrameNumber = tick;
-    CommandRunPart1();
-    CommandSync();
+    RunPart1();
+    Start(CMD_SYNC, &mail);
     EXPECT_EQ(mail.Frame, (tick + 1) / 2);
     // Tick 2f served frame f's key, tick 2f + 1 the mean of f and f + 1.
     EXPECT_EQ(S.CamDistance, tick / 2 + (tick % 2 ? 0.5f : 0.0f)) << tick;
@@ -142,11 +144,11 @@ TEST_F(Pacing, PartOneOneTickPerPass) {
 TEST_F(Pacing, PartTwoAdvancesEveryTick) {
   StartPart(false);
   mail.FrameNumber = 0;
-  CommandRunPart2();
+  RunPart2();
   EXPECT_EQ(Part2Active, 1);
   EXPECT_EQ(S.AnimFrame, 1);
   mail.FrameNumber = 5;
-  CommandRunPart2();
+  RunPart2();
   EXPECT_EQ(S.AnimFrame, 6);
   EXPECT_EQ(mail.Frame, 4);
   EXPECT_EQ(Ticks(), 6);
@@ -155,10 +157,10 @@ TEST_F(Pacing, PartTwoAdvancesEveryTick) {
   EXPECT_EQ(Part2LastFrameNumber, 5);
   // Nothing elapsed: the fade step and the part-two switch only.
   Part2Active = 0;
-  CommandRunPart2();
+  RunPart2();
   EXPECT_EQ(Part2Active, 1);
   EXPECT_EQ(S.AnimFrame, 6);
-  CommandSync();
+  Start(CMD_SYNC, &mail);
   EXPECT_EQ(mail.Frame, 6);
 }
 
@@ -172,11 +174,11 @@ TEST_F(Pacing, PartTwoChoosesItsFadeByAnimFrame) {
   S.AnimFrame = 2800;
   mail.FrameNumber = 3;
   Part2LastFrameNumber = 0;
-  CommandRunPart2();
+  RunPart2();
   EXPECT_EQ(Part2FadeInStep, 9 * kFadeStepBytes);
   EXPECT_EQ(Part2FadeOutStep, 0);
   EXPECT_EQ(S.AnimFrame, 2803);
-  CommandRunPart2();
+  RunPart2();
   EXPECT_EQ(Part2FadeInStep, 9 * kFadeStepBytes);
   EXPECT_EQ(Part2FadeOutStep, kFadeStepBytes);
   Part2FadeInWait = 4;

@@ -186,5 +186,7 @@ inline void UseScene(Bytes& f) {
 std::vector<uint8_t> ReadDAC();
 // Fill the DAC with one value, so a later load shows.
 void FillDAC(uint8_t value);
+// Whether the bundle holds the real scenes (not placeholders).
+bool HaveBuiltInScenes();
 
 }  // namespace playback_test

@@ -202,7 +202,7 @@ TEST(FindChunk, TagMustLieWhollyInsideTheFile) {
 // The built-in scenes, once the bundle is linked in.
 TEST(ParseScene, BuiltInScenes) {
   Asset one = FindAsset("SceneFile1"), two = FindAsset("SceneFile2");
-  if (!one.data || !two.data) GTEST_SKIP() << "no built-in scenes in this build";
+  if (!HaveBuiltInScenes()) GTEST_SKIP() << "no built-in scenes in this build";
   struct Case {
     Asset scene;
     uint32_t flags, objects, vertices, polys, corners, tracks, frames, axes, cam;

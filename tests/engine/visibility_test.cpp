@@ -90,7 +90,7 @@ TEST(StepVisibility, WithoutAnEndTheStreamIsTrusted) {
 // The built-in streams, once the bundle is linked in.
 TEST(StepVisibility, BuiltInStreams) {
   Asset one = FindAsset("VisibilityStream1"), two = FindAsset("VisibilityStream2");
-  if (!one.data || !two.data) GTEST_SKIP() << "no built-in streams in this build";
+  if (!HaveBuiltInScenes()) GTEST_SKIP() << "no built-in scenes in this build";
   struct Case {
     Asset stream;
     int ticks, first_visible, most;

@@ -88,7 +88,7 @@ inline std::vector<uint8_t> Palette() {
   std::vector<uint8_t> p(768);
   for (int m = 0; m < 256; ++m) {
     p[m * 3] = uint8_t(m % 64);
-    p[m * 3 + 1] = uint8_t((m / 64) * 20 + (m % 7));
+    p[m * 3 + 1] = uint8_t((m / 64) * 15 + (m % 7));
     p[m * 3 + 2] = uint8_t((m * 5) % 64);
   }
   return p;
@@ -148,15 +148,13 @@ struct Data {
   }
 };
 
-// The whole precalculation, once per test process, on a fresh program state.
+// The whole precalculation on a fresh program state (other tests reuse the
+// work area, so it is built anew each time).
 inline Data& Prepared() {
-  static Data* data = [] {
-    auto* d = new Data;
-    std::memset(PaletteVaretumi, 0, kWorkAreaSize);
-    Intro = IntroStatics{};
-    PrepareIntro(d->assets);
-    return d;
-  }();
+  static Data* data = new Data;
+  std::memset(PaletteVaretumi, 0, kWorkAreaSize);
+  Intro = IntroStatics{};
+  PrepareIntro(data->assets);
   return *data;
 }
 

@@ -1,1 +1,150 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "intro_fixture.h"
+
+namespace {
+
+TEST(GenerateCode, TemplatesByteForByte) {
+  struct Case {
+    int number;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {0, {0x33, 0xC9}},
+      {1, {0x33, 0xC0}},
+      {2, {0x8A, 0x86, 0x78, 0x56, 0x34, 0x12}},
+      {3, {0x8A, 0x8E, 0x78, 0x56, 0x34, 0x12}},
+      {4, {0x8A, 0x9E, 0x78, 0x56, 0x34, 0x12}},
+      {5, {0x03, 0xC1}},
+      {6, {0x3D, 0xFF, 0x00, 0x00, 0x00}},
+      {7, {0x7C, 0x02}},
+      {8, {0xB0, 0xFF}},
+      {9, {0x8A, 0xD8}},
+      {10, {0x8A, 0x8B, 0x78, 0x56, 0x34, 0x12}},
+      {11, {0x88, 0x8F, 0x78, 0x56, 0x34, 0x12}},
+      {12, {0xC6, 0x87, 0x78, 0x56, 0x34, 0x12, 0x9A}},
+      {13, {0x5B, 0xC3}},  // pop rbx; ret: the 64-bit form of popad; ret
+      {14, {}},
+      {-1, {}},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[16];
+    std::memset(out, 0xEE, sizeof out);
+    const int n = GenerateCode(out, c.number, 0x12345678, 0x9A);
+    ASSERT_EQ(n, int(c.bytes.size())) << c.number;
+    EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes) << c.number;
+    EXPECT_EQ(out[n], 0xEE) << c.number;
+  }
+}
+
+// A hand-made layer list over a light table that shows its index.
+struct RendererFixture : ::testing::Test {
+  uint8_t* table = nullptr;
+  void SetUp() override {
+    std::memset(PaletteVaretumi, 0, kWorkAreaSize);
+    Intro = IntroStatics{};
+    InitMyBSS(PaletteVaretumi);
+    ConvertPointers();
+    const uintptr_t a = reinterpret_cast<uintptr_t>(IntroBuffers.POldLightTable);
+    table = reinterpret_cast<uint8_t*>((a + 0xFFFF) & ~uintptr_t{0xFFFF});
+    for (int g = 0; g < 256; ++g)
+      for (int l = 0; l < 256; ++l) table[g * 256 + l] = uint8_t(l ^ (g == 7 ? 0x80 : 0));
+    for (int p = 0; p < kScreenPixels; ++p) IntroBuffers.PScreenDescriptor[p] = {0, uint32_t(p)};
+    for (int p = 0; p < kScreenPixels; ++p) IntroBuffers.PBackground[p] = uint8_t(p * 7);
+    // The texture the program reads when FireFlip is set: the first buffer from row 64.
+    Intro.FireFlip = ~0u;
+  }
+  void AddLayers(int p, std::vector<uint32_t> layers) {
+    for (uint32_t e : layers) {
+      ScreenDescriptorCell& cell = IntroBuffers.PScreenDescriptor[p];
+      IntroBuffers.POffsetTable[cell.Pointer] = e;
+      cell.Counter += 1;
+      cell.Pointer += kScreenPixels;
+    }
+  }
+  static uint8_t* Texture() { return IntroBuffers.PTextures + 16384; }
+};
+
+TEST_F(RendererFixture, ZeroOneAndSeveralLayers) {
+  Texture()[0x0105] = 200;
+  Texture()[0x0206] = 100;
+  Texture()[0x0307] = 100;
+  Texture()[0x0408] = 3;
+  IntroBuffers.PBackground[7000] = 7;
+  AddLayers(7000, {0x0105});                  // one layer: straight to the table
+  AddLayers(7001, {0x0105, 0x0206});          // 200 + 100: limited to 255
+  AddLayers(7002, {0x0206, 0x0307});          // 100 + 100
+  AddLayers(7003, {0x0408, 0x0408, 0x0408, 0x0408, 0x0408, 0x0408, 0x0408});
+  AddLayers(7004, {0xFFFF});                  // a texel nobody wrote
+  AddLayers(100, {0x0105});                   // row 0: never drawn
+  BuildBeamProgram();
+  EXPECT_EQ(Intro.GenCodeLength, 2 + 57595 * 7 + 18 + 18 + (23 + 16) * 2 + (23 + 56) + 2);
+
+  for (int way = 0; way < 2; ++way) {
+    std::memset(IntroBuffers.PLogic, 0xAB, kScreenPixels);
+    if (way == 0) {
+      DrawTooGenerated(table);
+    } else {
+      DrawTooInterpreted(table);
+    }
+    const uint8_t* out = IntroBuffers.PLogic;
+    EXPECT_EQ(out[7000], 200 ^ 0x80) << way;
+    EXPECT_EQ(out[7001], 255) << way;
+    EXPECT_EQ(out[7002], 200) << way;
+    EXPECT_EQ(out[7003], 21) << way;
+    EXPECT_EQ(out[7004], 0) << way;
+    EXPECT_EQ(out[7005], uint8_t(7005 * 7)) << way;  // no layer: the background byte itself
+    EXPECT_EQ(out[6400], uint8_t(6400 * 7)) << way;
+    EXPECT_EQ(out[63999], uint8_t(63999 * 7)) << way;
+    for (int p = 0; p < 6400; ++p) ASSERT_EQ(out[p], 0xAB) << way << " " << p;
+  }
+}
+
+#if defined(__x86_64__)
+TEST_F(RendererFixture, MachineCodeIsMadeOnX86) {
+  BuildBeamProgram();
+  EXPECT_TRUE(GeneratedCodeReady());
+}
+#endif
+
+// The spec's formula, straight from the layer lists and the background.
+void Reference(const uint8_t* table, uint8_t* out) {
+  const uint8_t* texture = IntroBuffers.PTextures + (Intro.FireFlip ? 0 : 81920) + 16384;
+  for (int p = 6400; p < 64000; ++p) {
+    const ScreenDescriptorCell& cell = IntroBuffers.PScreenDescriptor[p];
+    const uint8_t g = IntroBuffers.PBackground[p];
+    if (cell.Counter == 0) {
+      out[p] = g;
+      continue;
+    }
+    uint32_t sum = 0;
+    for (int k = 0; k < cell.Counter; ++k) sum += texture[IntroBuffers.POffsetTable[k * 64000 + p]];
+    out[p] = table[g * 256 + (sum > 255 ? 255 : sum)];
+  }
+}
+
+TEST(BeamRenderer, GeneratedAndInterpretedAgreeOverManyFireSteps) {
+  intro_test::Prepared();
+  std::vector<uint8_t> generated(64000), interpreted(64000), reference(64000, 0);
+  int lit = 0;
+  for (int step = 0; step < 300; ++step) {
+    FireTexture();
+    std::memset(IntroBuffers.PLogic, 0, 64000);
+    DrawTooGenerated(Intro.LightTable);
+    std::memcpy(generated.data(), IntroBuffers.PLogic, 64000);
+    std::memset(IntroBuffers.PLogic, 0, 64000);
+    DrawTooInterpreted(Intro.LightTable);
+    std::memcpy(interpreted.data(), IntroBuffers.PLogic, 64000);
+    ASSERT_EQ(generated, interpreted) << "step " << step;
+    if (step % 50 == 49) {
+      Reference(Intro.LightTable, reference.data());
+      ASSERT_EQ(generated, reference) << "step " << step;
+    }
+    for (int p = 6400; p < 64000; ++p) lit += generated[p] != IntroBuffers.PBackground[p];
+  }
+  EXPECT_GT(lit, 0);  // the fire does reach the beams
+}
+
+}  // namespace

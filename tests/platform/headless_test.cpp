@@ -170,7 +170,6 @@ TEST_F(Headless, RetraceBitAndTheWaitLoop) {
 }
 
 TEST_F(Headless, ScriptedKeysLatchAtTheirRetrace) {
-  hl::config().idle_after_reads = 0;
   hl::press(0x01, 2);
   hl::release(0x01, 4);
   hl::press(0x4E, 4);  // same retrace: the later byte is what the port holds
@@ -189,6 +188,22 @@ TEST_F(Headless, AdvanceOnPortReadPolicy) {
   int passes = 0;
   while (pc::inp(0x60) != 0x01) ++passes;
   EXPECT_EQ(passes, 3);
+}
+
+TEST_F(Headless, UnchangedKeyboardPollsCountAsIdleWhenAsked) {
+  hl::press(0x01, 3);
+  hl::config().port_poll_reads = 10;
+  int reads = 1;
+  while (pc::inp(0x60) != 0x01) ++reads;
+  EXPECT_EQ(pc::retraces(), 3u);
+  EXPECT_EQ(reads, 11 + 10 + 10 + 1);
+  // Any other call between the reads starts the count again.
+  hl::press(0x81, 4);
+  for (int i = 0; i < 100; ++i) {
+    pc::inp(0x60);
+    pc::outp(0x21, 0);
+  }
+  EXPECT_EQ(pc::retraces(), 3u);
 }
 
 TEST_F(Headless, RestartGivesAFreshMachine) {

@@ -1,0 +1,105 @@
+// The intro's precalculation and its per-pass kernels.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../tests/intro/intro_fixture.h"
+#include "intro/intro.h"
+
+namespace {
+
+intro_test::Data& Ready() {
+  static intro_test::Data* data = [] {
+    auto* d = new intro_test::Data;
+    std::memset(PaletteVaretumi, 0, kWorkAreaSize);
+    Intro = IntroStatics{};
+    PrepareIntro(d->assets);
+    return d;
+  }();
+  return *data;
+}
+
+void BM_IntroPrecalculation(benchmark::State& state) {
+  intro_test::Data& data = Ready();
+  for (auto _ : state) {
+    std::memset(PaletteVaretumi, 0, kWorkAreaSize);
+    Intro = IntroStatics{};
+    PrepareIntro(data.assets);
+  }
+  state.SetLabel(GeneratedCodeReady() ? "machine code" : "interpreter");
+}
+BENCHMARK(BM_IntroPrecalculation)->Unit(benchmark::kMillisecond);
+
+void BM_IntroLightTable(benchmark::State& state) {
+  intro_test::Data& data = Ready();
+  std::vector<uint8_t> table(65536);
+  for (auto _ : state) {
+    if (state.range(0)) {
+      BuildLightTable(table.data(), data.palette.data(), data.hilite.data());
+    } else {
+      BuildLightTablePlain(table.data(), data.palette.data(), data.hilite.data());
+    }
+    benchmark::DoNotOptimize(table.data());
+  }
+  state.SetLabel(state.range(0) ? "fast" : "plain loop");
+}
+BENCHMARK(BM_IntroLightTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_IntroBumpStuff(benchmark::State& state) {
+  Ready();
+  for (auto _ : state) BuildBumpStuff();
+}
+BENCHMARK(BM_IntroBumpStuff)->Unit(benchmark::kMillisecond);
+
+void BM_IntroBeamLayers(benchmark::State& state) {
+  Ready();
+  for (auto _ : state) {
+    for (int p = 0; p < kScreenPixels; ++p) IntroBuffers.PScreenDescriptor[p] = {0, uint32_t(p)};
+    BuildBeams();
+  }
+}
+BENCHMARK(BM_IntroBeamLayers)->Unit(benchmark::kMillisecond);
+
+void BM_IntroCodeGeneration(benchmark::State& state) {
+  Ready();
+  for (auto _ : state) BuildBeamProgram();
+  state.counters["bytes"] = Intro.GenCodeLength;
+}
+BENCHMARK(BM_IntroCodeGeneration)->Unit(benchmark::kMillisecond);
+
+// One beam-phase pass: a fire step and the beam program, by either way.
+void BM_IntroBeamPass(benchmark::State& state) {
+  Ready();
+  for (int i = 0; i < 100; ++i) FireTexture();
+  for (auto _ : state) {
+    FireTexture();
+    if (state.range(0)) {
+      DrawTooGenerated(Intro.LightTable);
+    } else {
+      DrawTooInterpreted(Intro.LightTable);
+    }
+    benchmark::DoNotOptimize(IntroBuffers.PLogic);
+  }
+  state.SetLabel(state.range(0) ? (GeneratedCodeReady() ? "generated" : "generated (unavailable)") : "interpreted");
+}
+BENCHMARK(BM_IntroBeamPass)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_IntroFireStep(benchmark::State& state) {
+  Ready();
+  for (auto _ : state) FireTexture();
+}
+BENCHMARK(BM_IntroFireStep)->Unit(benchmark::kMicrosecond);
+
+// One pass of the lit pan with two captions.
+void BM_IntroFrescoPass(benchmark::State& state) {
+  Ready();
+  int32_t F = 500;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DrawIntroPass(F));
+    F = F >= 1800 ? 500 : F + 1;
+  }
+}
+BENCHMARK(BM_IntroFrescoPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The controlling terminal as a keyboard: raw mode while the program runs,
+// keys turned into scan codes for port 0x60 and into getch() codes. The mode
+// is restored on every way out: stop(), exit(), fatal signals, job control.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+namespace pc::detail {
+
+// Scan code (make) of a typed character, 0 when it has none.
+uint8_t scan_of_char(int ch);
+
+class Terminal {
+ public:
+  struct Sinks {
+    std::function<void(uint8_t)> port;  // a make or break byte
+    std::function<void(int)> key;       // a getch() code
+    std::function<void()> interrupt;    // the first Ctrl-C
+  };
+  // Reads keys from stdin: from a terminal in raw mode (true), else from
+  // a pipe or file as they come (false) until it ends.
+  bool start(Sinks sinks);
+  void stop();
+  ~Terminal() { stop(); }
+
+ private:
+  void reader();
+  Sinks sinks_;
+  std::thread thread_;
+  int wake_[2] = {-1, -1};
+};
+
+// Puts the terminal back as it was; safe in a signal handler.
+void restore_terminal();
+
+}  // namespace pc::detail

@@ -1,0 +1,162 @@
+// The real varn binary, run as a user runs it: options, messages and exit
+// statuses, a missing module, and a show ended by Esc typed in the terminal.
+// SDL's offscreen video and dummy audio drivers stand in for the display and
+// the sound card.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+  int status = -1;  // exit status; -1 when killed or timed out
+  std::string output;
+};
+
+void SetEnvironment() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (chdir(VARN_DIR) != 0) _exit(126);
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(VARN_BINARY, argv.data());
+  _exit(127);
+}
+
+// Reads what the child writes until it exits or the deadline passes; `onOutput`
+// may write to the child's terminal.
+Result Collect(pid_t pid, int fd, int seconds, const std::function<void(const std::string&)>& onOutput = {}) {
+  Result r;
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) r.output.append(buf, n);
+    }
+    if (onOutput) onOutput(r.output);
+    int st;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      // What is still buffered.
+      char buf[4096];
+      ssize_t n;
+      while ((n = read(fd, buf, sizeof buf)) > 0) r.output.append(buf, n);
+      r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      return r;
+    }
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      ADD_FAILURE() << "varn did not end in " << seconds << " s; output so far:\n" << r.output;
+      return r;
+    }
+  }
+}
+
+// Standard output and error through a pipe; standard input from /dev/null.
+Result RunPiped(const std::vector<std::string>& args, int seconds = 60) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    SetEnvironment();
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(pipefd[1], 1);
+    dup2(pipefd[1], 2);
+    close(pipefd[0]);
+    Exec(args);
+  }
+  close(pipefd[1]);
+  fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
+  Result r = Collect(pid, pipefd[0], seconds);
+  close(pipefd[0]);
+  return r;
+}
+
+const char* const kUsage =
+    "VARN V1.0ß  By  ZIRM\n"
+    "Syntax:  VARN  [options]\n"
+    "Options:      ( /option is also accepted )\n\n"
+    "-? or -h      Display this little help\n"
+    "-setup        Allow manual sound-device selection\n"
+    "-vesa         Plays the demo in 640*400\n"
+    "-fuzzy        Plays the demo in fuzzy mode\n"
+    "\n"
+    "Options parameters are case sensitive!\n";
+
+TEST(Varn, HelpPrintsTheUsageText) {
+  for (const char* option : {"-h", "-?", "/h"}) {
+    Result r = RunPiped({"varn", option});
+    EXPECT_EQ(r.status, 255) << option;
+    EXPECT_EQ(r.output, kUsage) << option;
+  }
+}
+
+TEST(Varn, BadArgumentPrintsTheErrorAndTheUsage) {
+  for (const char* option : {"-x", "-VESA", "--vesa"}) {
+    Result r = RunPiped({"varn", option});
+    EXPECT_EQ(r.status, 255) << option;
+    EXPECT_EQ(r.output, std::string("■ ERROR: Bad argument ■\n") + kUsage) << option;
+  }
+}
+
+TEST(Varn, MissingModule) {
+  Result r = RunPiped({"varn", "no-such-module.xm"});
+  EXPECT_EQ(r.status, 255);
+  const std::string head = "Initializing MIDAS Sound System\nLoading music\nMIDAS error: ";
+  EXPECT_NE(r.output.find(head), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.back(), '\n') << r.output;
+  // The library's message, on one line.
+  const size_t at = r.output.find(head);
+  if (at != std::string::npos) EXPECT_GT(r.output.size(), at + head.size() + 1);
+}
+
+TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
+  int master = -1;
+  termios before = {};
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    Exec({"varn"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  // Esc from the moment the show runs, every half second: the intro ends on
+  // the first, and a later one ends the part then running.
+  auto lastEsc = Clock::now() - std::chrono::seconds(1);
+  Result r = Collect(pid, master, 90, [&](const std::string& output) {
+    if (output.find("Loading music") == std::string::npos) return;
+    if (Clock::now() - lastEsc < std::chrono::milliseconds(500)) return;
+    lastEsc = Clock::now();
+    (void)!write(master, "\x1b", 1);
+  });
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Initializing MIDAS Sound System"), std::string::npos) << r.output;
+  // The terminal is back in the mode the program found it in.
+  termios after = {};
+  if (tcgetattr(master, &after) == 0) {
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+  }
+  close(master);
+}
+
+}  // namespace

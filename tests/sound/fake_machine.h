@@ -1,0 +1,64 @@
+// A stand-in for the virtual PC's display clock: a retrace counter that the
+// test advances, retrace hooks run synchronously, and a clock whose reading
+// per retrace the test can disturb.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "sound/midas_test.h"
+
+struct FakeMachine {
+  static inline bool is_headless = true;
+  static inline uint64_t count = 0;
+  static inline uint32_t millihertz = 70000;
+  // Extra nanoseconds on the clock reading at retrace n (jitter).
+  static inline std::function<int64_t(uint64_t)> jitter;
+  // Runs each hook this many times per retrace (a machine catching up).
+  static inline int calls_per_retrace = 1;
+  static inline std::map<int, std::function<void()>> hooks;
+  static inline int next_handle = 1;
+
+  static void reset() {
+    is_headless = true;
+    count = 1000;
+    millihertz = 70000;
+    jitter = nullptr;
+    calls_per_retrace = 1;
+    hooks.clear();
+  }
+
+  static void advance(uint64_t retraces) {
+    for (uint64_t i = 0; i < retraces; i++) {
+      count++;
+      // A copy: hooks may be removed while this runs.
+      auto snapshot = hooks;
+      for (auto& [handle, hook] : snapshot)
+        for (int k = 0; k < calls_per_retrace; k++)
+          if (hooks.count(handle)) hook();
+    }
+  }
+
+  static const midas_test::Machine* machine() {
+    static const midas_test::Machine m = {
+        [] { return is_headless; },
+        [] { return count; },
+        [] { return millihertz; },
+        [](uint64_t seen) {
+          while (count <= seen) advance(1);
+        },
+        [](std::function<void()> hook) {
+          const int h = next_handle++;
+          hooks[h] = std::move(hook);
+          return h;
+        },
+        [](int handle) { hooks.erase(handle); },
+        [] {
+          const uint64_t t = uint64_t((unsigned __int128)count * 1000000000000ull / millihertz);
+          return jitter ? uint64_t(int64_t(t) + jitter(count)) : t;
+        },
+    };
+    return &m;
+  }
+};
