@@ -1452,12 +1452,19 @@ void Planet(Tex& t) {
   });
 }
 
+// Ice and cloud: mostly white, with pale blue cracks and cloud swirls, so
+// it reads as a polar cap however the planet's faces map it.
 void CloudBands(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float n = Fbm2(u, v, 4, 16, 5, 811);
-    float band = std::sin((v * 6 + n * 0.8f) * kPi * 2);
-    t.R(x, y) = band > 0 ? kCloud : kSlate;
-    t.V(x, y) = 0.55f + band * 0.3f + (n - 0.5f) * 0.2f;
+    float n = Fbm2(u, v, 4, 8, 5, 811);
+    float swirl = std::sin((v * 3 + n * 1.2f) * kPi * 2) * 0.5f + 0.5f;
+    float crack = std::abs(Fbm(u, v, 8, 4, 812) - 0.5f);
+    t.R(x, y) = swirl > 0.35f ? kIvory : kSlate;
+    t.V(x, y) = swirl > 0.35f ? 0.8f + swirl * 0.15f + (n - 0.5f) * 0.12f : 0.86f + (n - 0.5f) * 0.1f;
+    if (crack < 0.01f) {
+      t.R(x, y) = kBlue;
+      t.V(x, y) = 0.62f;
+    }
   });
 }
 
