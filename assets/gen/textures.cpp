@@ -727,15 +727,24 @@ void Sign(Tex& t, const char* word, bool lit) {
   }
   DrawTextCentred(c, word, 128, 128 + cap / 2, cap, pen);
   if (lit) {
-    // A halo, then the tubes at full glow.
-    Coverage halo(256, 256);
-    DrawTextCentred(halo, word, 128, 128 + cap / 2, cap, pen * 3.2f);
-    for (int i = 0; i < 65536; ++i) {
-      if (halo.a[i] > 0.05f) {
-        t.ramp[i] = kAccent;
-        t.v[i] = std::max(t.v[i] * 0.3f, 0.3f * halo.a[i]);
+    // A halo around the tubes (their ink spread over a few texels), then
+    // the tubes at full glow.
+    const int r = 9;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        float g = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx > 255 || yy > 255) continue;
+            float d = std::sqrt(float(dx * dx + dy * dy));
+            if (d <= r) g = std::max(g, c.a[size_t(yy) * 256 + xx] * (1 - d / r));
+          }
+        if (g > 0.08f) {
+          t.R(x, y) = kAccent;
+          t.V(x, y) = 0.12f + 0.4f * g * g;
+        }
       }
-    }
     Ink(t, c, kAccent, 1.0f);
   } else {
     Ink(t, c, kGrey, 0.45f);
