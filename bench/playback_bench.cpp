@@ -11,7 +11,9 @@
 #include "bundle.h"
 #include "engine/pacing.h"
 #include "engine/scene.h"
+#include "engine/screen.h"
 #include "engine/state.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -103,6 +105,7 @@ std::vector<uint8_t> SyntheticStream() {
 }
 
 void BM_PartOneCatchUpTick(benchmark::State& state) {
+  pc::hl::start();  // the fades and the keyboard go through the headless machine
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
   if (scene.size < 4 || std::memcmp(scene.data, "PLAY", 4) != 0) {
@@ -117,6 +120,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
   auto start = [&] {
     std::memset(&S, 0, sizeof S);
     S.MailboxPtr = &mail;
+    SetScreenSize(0);  // the drawn tick that ends each call presents and draws
+    S.DrawBuffer = S.BackBuffer;
     S.SceneStart = scene.data;
     S.SceneEnd = scene.data + scene.size;
     ParseScene();
