@@ -419,8 +419,8 @@ bool BehindCamera(const Scene& s, int tick, bool halfRate, int g) {
 // Brings the stream to exactly `entries` entries: shorter gaps are bridged
 // (a polygon kept through a brief absence) or, when entries are missing,
 // polygons behind the camera are shown for one tick.
-void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRate, size_t entries, size_t cap,
-                std::string* report) {
+void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisible>& raw, const Scene& s,
+                bool halfRate, size_t entries, size_t cap, std::string* report) {
   size_t cur = Entries(sets);
   int polys = PolyCount(s);
   auto contains = [](const std::vector<int>& v, int p) { return std::binary_search(v.begin(), v.end(), p); };
@@ -429,11 +429,20 @@ void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRa
   // Parity: one polygon behind the camera shown on the last tick.
   if ((cur - entries) % 2 != 0) {
     int t = int(sets.size()) - 1;
-    for (int p = 0; p < polys; p++)
+    bool done = false;
+    for (int p = 0; p < polys && !done; p++)
       if (!contains(sets[t], p) && !contains(sets[t - 1], p) && BehindCamera(s, t, halfRate, p)) {
         insert(sets[t], p);
-        break;
+        done = true;
       }
+    // Or one that the last tick holds only for the tick before.
+    for (size_t k = 0; k < sets[t].size() && !done; k++) {
+      int p = sets[t][k];
+      if (contains(sets[t - 1], p) && !contains(raw[t].polys, p)) {
+        sets[t].erase(sets[t].begin() + long(k));
+        done = true;
+      }
+    }
     cur = Entries(sets);
   }
   if (cur > entries) {
@@ -669,7 +678,7 @@ void BuildOne(Generated& g) {
       for (int p : sets[0]) got += std::to_string(p) + " ";
       throw std::runtime_error("first tick shows " + got);
     }
-    FitEntries(sets, s, true, (kVisBytes1 - 4 * kTicks1) / 2, kCap1, &rep);
+    FitEntries(sets, raw, s, true, (kVisBytes1 - 4 * kTicks1) / 2, kCap1, &rep);
     HideKeys(s, sets);
     auto file = WriteSceneFile(s);
     CheckFile(file, kSceneBytes1, "SceneFile1");
@@ -683,7 +692,13 @@ void BuildOne(Generated& g) {
   {
     Part2 p2 = BuildPart2();
     Scene& s = p2.scene;
-    std::vector<ObjectPlan> plan = {{150}, {100}, {60}, {243}, {140}};
+    // Every object keeps its own polygons but for a few splits; the planet's
+    // far side takes the rest.
+    std::vector<ObjectPlan> plan(5);
+    const int extra[5] = {0, 20, 10, 10, 10};
+    int sum = 0;
+    for (int i = 1; i < 5; i++) plan[i].polys = int(s.objects[i].polys.size()) + extra[i], sum += plan[i].polys;
+    plan[0].polys = 693 - sum;
     FitScene(s, plan, 621, 2414);
     for (auto& o : s.objects) o.weld.clear();
     FitAnimationBytes(s, StreamBytes(s, kSceneBytes2), p2.tuneObject, p2.tuneA, p2.tuneB);
@@ -695,7 +710,13 @@ void BuildOne(Generated& g) {
     for (auto& v : sets) biggest = std::max(biggest, v.size());
     rep += "part two: largest set " + std::to_string(biggest) + ", " + std::to_string(trimmed) +
            " trimmed, first tick " + std::to_string(sets[0].size()) + "\n";
-    FitEntries(sets, s, false, (kVisBytes2 - 4 * kTicks2) / 2, kCap2, &rep);
+    // The opening shows 48 polygons: the few short of that are taken from
+    // behind the camera (they cost a transform and draw nothing).
+    for (int p = 0; p < PolyCount(s) && sets[0].size() < 48; p++)
+      if (!std::binary_search(sets[0].begin(), sets[0].end(), p) && BehindCamera(s, 0, false, p))
+        sets[0].insert(std::lower_bound(sets[0].begin(), sets[0].end(), p), p);
+    if (sets[0].size() != 48 && !std::getenv("VARN_SCENES_LENIENT")) throw std::runtime_error("part two opens on " + std::to_string(sets[0].size()) + " polygons");
+    FitEntries(sets, raw, s, false, (kVisBytes2 - 4 * kTicks2) / 2, kCap2, &rep);
     auto file = WriteSceneFile(s);
     CheckFile(file, kSceneBytes2, "SceneFile2");
     g.blobs["SceneFile2"] = file;
