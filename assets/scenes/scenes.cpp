@@ -307,8 +307,25 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
     }
     std::sort(c.rbegin(), c.rend());
   }
-  // The number with the fewest free candidates first; its largest candidate.
+  // The number with the fewest free candidates first; its largest candidate;
+  // when none is free, an augmenting path moves earlier numbers aside.
   int failures = 0;
+  std::map<std::pair<int, int>, int> owner;  // (object, polygon) -> number
+  auto augment = [&](auto& self, int g, std::set<std::pair<int, int>>& seenPolys) -> bool {
+    int o = objectOf(g);
+    for (auto& [sc, i] : cand[g]) {
+      if (!seenPolys.insert({o, i}).second) continue;
+      auto it = owner.find({o, i});
+      if (used[o][i] && it == owner.end()) continue;  // a tagged role
+      if (!used[o][i] || self(self, it->second, seenPolys)) {
+        order[o][g - first[o]] = i;
+        used[o][i] = true;
+        owner[{o, i}] = g;
+        return true;
+      }
+    }
+    return false;
+  };
   while (!nums.empty()) {
     size_t bestk = 0;
     long fewest = 1L << 40;
@@ -327,12 +344,17 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
         pick = i;
         break;
       }
-    if (pick < 0) {
-      failures++;
-      Log("number %d (object %d) has no polygon seen when needed\n", g, o);
-      for (int i = 0; i < int(s.objects[o].polys.size()) && pick < 0; i++)
-        if (!used[o][i] && s.objects[o].polys[i].tag == kTagNone) pick = i;
+    if (pick >= 0) {
+      place(g, pick);
+      owner[{o, pick}] = g;
+      continue;
     }
+    std::set<std::pair<int, int>> seenPolys;
+    if (augment(augment, g, seenPolys)) continue;
+    failures++;
+    Log("number %d (object %d) has no polygon seen when needed\n", g, o);
+    for (int i = 0; i < int(s.objects[o].polys.size()) && pick < 0; i++)
+      if (!used[o][i] && s.objects[o].polys[i].tag == kTagNone) pick = i;
     place(g, pick);
   }
   // Everything else in build order.
@@ -421,6 +443,11 @@ bool BehindCamera(const Scene& s, int tick, bool halfRate, int g) {
 // polygons behind the camera are shown for one tick.
 void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisible>& raw, const Scene& s,
                 bool halfRate, size_t entries, size_t cap, std::string* report) {
+  // Polygons the event script names are never used as fillers, so that their
+  // visibility stays what the cameras give.
+  std::set<int> named;
+  if (halfRate)
+    for (auto& e : Events()) named.insert(e.polys.begin(), e.polys.end());
   size_t cur = Entries(sets);
   int polys = PolyCount(s);
   auto contains = [](const std::vector<int>& v, int p) { return std::binary_search(v.begin(), v.end(), p); };
@@ -479,7 +506,7 @@ void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisib
         for (int tries = 0; tries < 256; tries++) {
           p = (p + 7919) % polys;
           if (contains(sets[t - 1], p) || contains(sets[t], p) || contains(sets[t + 1], p)) continue;
-          if (!BehindCamera(s, t, halfRate, p)) continue;
+          if (named.count(p) || !BehindCamera(s, t, halfRate, p)) continue;
           insert(sets[t], p);
           cur += 2;
           flickers++;
@@ -491,7 +518,7 @@ void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisib
       for (int tries = 0; tries < 4096 && sets[t].size() < cap && cur < entries; tries++) {
         p = (p + 7919) % polys;
         if (contains(sets[t - 1], p) || contains(sets[t], p) || contains(sets[t + 1], p)) continue;
-        if (!BehindCamera(s, t, halfRate, p)) continue;
+        if (named.count(p) || !BehindCamera(s, t, halfRate, p)) continue;
         insert(sets[t], p);
         cur += 2;
         flickers++;
