@@ -47,7 +47,7 @@ void Planet(Object& ob, float r) {
     float th = 2 * kPi * (i % slices) / slices;
     return V3{r * std::sin(ph) * std::cos(th), r * std::sin(ph) * std::sin(th), r * std::cos(ph)};
   };
-  const int ns = 12, nst = 4, ss = 16, sst = 9;
+  const int ns = 12, nst = 4, ss = 18, sst = 9;
   for (int j = 0; j < nst; j++)
     for (int i = 0; i < ns; i++) {
       float p0 = kPi / 2 * j / nst, p1 = kPi / 2 * (j + 1) / nst;
@@ -116,7 +116,7 @@ Part2 BuildPart2() {
   // Station: a ring on spokes around a hub, ring axis along x.
   {
     Object& o = S.objects[3];
-    const int N = 20, M = 5;
+    const int N = 16, M = 5;
     const float R = 70, r = 9;
     auto pt = [&](int i, int j) {
       float a = 2 * kPi * i / N, b = 2 * kPi * j / M;
@@ -258,6 +258,7 @@ Part2 BuildPart2() {
 
   // Camera: wide over the planet, then with the craft, then away.
   Path cam;
+  cam.maxDistance = 700;
   auto W = [&](int f, V3 e, V3 t) { cam.w.push_back({f, e, t, 1.357f, 0}); };
   W(0, {-585, 320, 175}, {-700, 250, 120});
   W(400, {-480, 330, 215}, {-560, 230, 140});
@@ -267,8 +268,8 @@ Part2 BuildPart2() {
   W(1800, {-40, 35, 25}, craftAt(1800));
   W(2050, {60, 45, 25}, craftAt(2050));
   W(2400, {150, 80, 120}, craftAt(2400));
-  W(2800, {60, 260, 380}, {0, 0, -60});
-  W(3000, {-40, 420, 560}, {0, 0, -200});
+  W(2700, {320, 60, 260}, {300, -250, -700});
+  W(3000, {420, 80, 420}, {250, -250, -980});
   cam.Bake(kFrames2, &S.cam, &S.axes);
   // The camera follows the craft where the waypoints aim at it.
   for (int f = 800; f <= 2400; f++) {

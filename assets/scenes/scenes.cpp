@@ -470,6 +470,12 @@ void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisib
         done = true;
       }
     }
+    // The last tick is never drawn (the host ends each part before it).
+    for (int p = 0; p < polys && !done; p++)
+      if (!contains(sets[t], p) && !contains(sets[t - 1], p) && sets[t].size() < cap) {
+        insert(sets[t], p);
+        done = true;
+      }
     cur = Entries(sets);
   }
   if (cur > entries) {
@@ -722,7 +728,7 @@ void BuildOne(Generated& g) {
     // Every object keeps its own polygons but for a few splits; the planet's
     // far side takes the rest.
     std::vector<ObjectPlan> plan(5);
-    const int extra[5] = {0, 20, 10, 10, 10};
+    const int extra[5] = {0, 20, 10, 0, 10};
     int sum = 0;
     for (int i = 1; i < 5; i++) plan[i].polys = int(s.objects[i].polys.size()) + extra[i], sum += plan[i].polys;
     plan[0].polys = 693 - sum;
