@@ -371,7 +371,9 @@ TEST(SceneFiles, HideAndTreeChunks) {
     uint32_t prev = 0;
     for (int k = 0; k < counts[r]; k++) {
       uint32_t fr = U32(s.f + h + 12 + 16 * 7 + 4 * (index + k));
-      if (k) EXPECT_GT(fr, prev);
+      if (k) {
+        EXPECT_GT(fr, prev);
+      }
       prev = fr;
     }
     index += counts[r];
@@ -491,10 +493,13 @@ TEST(SceneRoles, FixedNumbersOfSceneOne) {
   std::set<uint32_t> windowSet(windows.begin(), windows.end());
   for (uint32_t p = 0; p < s.polys.size(); p++)
     for (uint32_t j = s.polys[p].firstC; j < s.polys[p].firstC + s.polys[p].nC; j++)
-      if (s.corners[j].uBits == 0xFEFEFEFE || s.corners[j].vBits == 0xFEFEFEFE)
+      if (s.corners[j].uBits == 0xFEFEFEFE || s.corners[j].vBits == 0xFEFEFEFE) {
         EXPECT_TRUE(s.polys[p].mat == 64 && windowSet.count(p)) << p;
+      }
   for (uint32_t p = 0; p < s.polys.size(); p++)
-    if (s.polys[p].mat == 64) EXPECT_TRUE(windowSet.count(p)) << "material 64 outside the window list: " << p;
+    if (s.polys[p].mat == 64) {
+      EXPECT_TRUE(windowSet.count(p)) << "material 64 outside the window list: " << p;
+    }
   // MaterialFaces10: object 2's, material 18 in the file.
   for (uint32_t p : {2441, 2437, 2435, 2436, 2432, 2431, 2433, 2434, 2440, 2439, 2442}) {
     EXPECT_EQ(s.ObjectOfPoly(p), 2);
