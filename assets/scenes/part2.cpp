@@ -116,7 +116,7 @@ Part2 BuildPart2() {
   // Station: a ring on spokes around a hub, ring axis along x.
   {
     Object& o = S.objects[3];
-    const int N = 16, M = 5;
+    const int N = 16, M = 4;
     const float R = 70, r = 9;
     auto pt = [&](int i, int j) {
       float a = 2 * kPi * i / N, b = 2 * kPi * j / M;

@@ -728,7 +728,7 @@ void BuildOne(Generated& g) {
     // Every object keeps its own polygons but for a few splits; the planet's
     // far side takes the rest.
     std::vector<ObjectPlan> plan(5);
-    const int extra[5] = {0, 20, 10, 0, 10};
+    const int extra[5] = {0, 36, 10, 0, 0};
     int sum = 0;
     for (int i = 1; i < 5; i++) plan[i].polys = int(s.objects[i].polys.size()) + extra[i], sum += plan[i].polys;
     plan[0].polys = 693 - sum;
