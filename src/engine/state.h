@@ -70,6 +70,7 @@ struct EngineState {
   uint8_t PolyVisible[8000];
 
   // --- event script ------------------------------------------------------------
+  int32_t TextureADone, TextureBDone, TextureCDone;  // the once-only texture copies made
 
   // --- floating-point mode and matrices --------------------------------------
 
@@ -131,6 +132,9 @@ struct EngineState {
   int32_t BackdropAim[2];
 
   // --- metaball object -----------------------------------------------------------
+  float BlobUV[3000][2];        // environment-map coordinates per metaball vertex
+  uint8_t BlobCorners[4][24];   // SCENE_CORNER records of the triangle being drawn
+  uintptr_t BlobEntry[6];       // CLIP_ENTRY: 3, the four corners, attribute
 
   // --- text and debug overlay ----------------------------------------------------
   int32_t DebugPaused;  // 1 while the status overlay holds part one still
