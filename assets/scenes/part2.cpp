@@ -267,17 +267,17 @@ Part2 BuildPart2() {
   W(1500, {-120, 40, 30}, craftAt(1500));
   W(1800, {-40, 35, 25}, craftAt(1800));
   W(2050, {60, 45, 25}, craftAt(2050));
-  W(2400, {150, 80, 120}, craftAt(2400));
+  W(2400, {210, -140, 90}, {0, 0, 0});
   W(2700, {320, 60, 260}, {300, -250, -700});
   W(3000, {420, 80, 420}, {250, -250, -980});
   cam.Bake(kFrames2, &S.cam, &S.axes);
   // The camera follows the craft where the waypoints aim at it.
-  for (int f = 800; f <= 2400; f++) {
+  for (int f = 800; f <= 2200; f++) {
     Waypoint w = cam.At(float(f));
     V3 t = craftAt(float(f));
     float blend = 1.0f;
     if (f < 900) blend = (f - 800) / 100.0f;
-    if (f > 2300) blend = (2400 - f) / 100.0f;
+    if (f > 2050) blend = (2200 - f) / 150.0f;
     V3 tgt = w.target + (t - w.target) * blend;
     CameraKeys(w.eye, tgt, w.fov, 0, &S.cam[f], &S.axes[f]);
   }
