@@ -165,10 +165,22 @@ struct Options {
   bool terminal_keys = true;
 };
 
-// Opens the window, starts the clock, runs `program(argc, argv)` as the main
-// flow on its own thread and returns its result, or the status given to
-// pc::exit. The window stays up until the program ends. Returns 255 with a
-// message when no window can be opened.
+// Runs `program(argc, argv)` as the main flow on a thread of its own and
+// returns its result, or the status given to pc::exit (255, with a message,
+// for an exception that escapes it). The calling thread (call it from main)
+// becomes the window's: the window opens at the first graphics mode (so a
+// run that only prints needs no display) and stays until the program ends;
+// without a display the show runs on unseen after a message.
+//
+// Threads: the main flow owns memory, the DAC and the video state, and at its
+// first platform call after each retrace hands a copy of the visible picture
+// and the DAC to the window (never in the middle of a run of DAC writes).
+// The clock thread runs the retraces (after each vsync where presents wait
+// for it, else on a timer at the display's rate or 70 Hz) and the retrace
+// hooks, then counts; a hook may use retraces(), refresh_millihertz(),
+// headless() and the hook calls, and its own atomics, nothing else of pc.h.
+// Keys from the window and from stdin (a terminal in raw mode, or a pipe)
+// reach port 0x60 and getch(); the first Ctrl-C holds Esc, a second kills.
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options = {});
 
 // For tests: the RGB picture the presenter last converted (what the window

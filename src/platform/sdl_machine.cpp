@@ -125,7 +125,7 @@ class SdlMachine final : public detail::Machine {
   // ---- main flow
   bool is_headless() const override { return false; }
   uint64_t retraces() override { return count.load(std::memory_order_acquire); }
-  uint32_t refresh_millihertz() override { return millihertz; }
+  uint32_t refresh_millihertz() override { return millihertz.load(); }
 
   void wait_retrace(uint64_t seen) override {
     publish();
@@ -188,7 +188,18 @@ class SdlMachine final : public detail::Machine {
   void platform_call() override {
     if (count.load(std::memory_order_relaxed) != published) publish();
   }
-  void mode_set() override { publish(); }
+  void mode_set() override {
+    // The window opens with the first graphics mode, and the display's
+    // refresh is known from then on.
+    if (kind != detail::VideoKind::Text && !window_asked) {
+      window_asked = true;
+      std::unique_lock lock(win_mu);
+      win_wanted = true;
+      win_cv.notify_all();
+      win_cv.wait(lock, [&] { return win_settled; });
+    }
+    publish();
+  }
   void take_mouse(int* dx, int* dy, bool* left) override {
     *dx = mouse_dx.exchange(0);
     *dy = mouse_dy.exchange(0);
@@ -215,6 +226,7 @@ class SdlMachine final : public detail::Machine {
 
   // ---- any thread
   void wake_window() {
+    if (!window_open.load()) return;
     SDL_Event e{};
     e.type = wake_event;
     SDL_PushEvent(&e);
@@ -229,7 +241,9 @@ class SdlMachine final : public detail::Machine {
   }
   void typed(int c) {
     {
+      // Like the BIOS's keyboard buffer: 15 keys, later ones are dropped.
       std::lock_guard lock(chars_mu);
+      if (chars.size() >= 15) return;
       chars.push_back(c);
     }
     chars_cv.notify_all();
@@ -245,14 +259,14 @@ class SdlMachine final : public detail::Machine {
 
   // ---- clock thread
   void clock_loop() {
-    const nanoseconds period(static_cast<int64_t>(1e12 / millihertz));
-    const nanoseconds retrace_len = period / 20;
-    auto next = Clock::now() + period;
+    auto next = Clock::now() + nanoseconds(static_cast<int64_t>(1e12 / millihertz.load()));
     uint64_t seen_vsync = 0;
     bool free_running = false;
     std::unique_lock lock(clock_mu);
     for (;;) {
-      if (vsync_clock) {
+      const nanoseconds period(static_cast<int64_t>(1e12 / millihertz.load()));
+      const nanoseconds retrace_len = period / 20;
+      if (vsync_clock.load()) {
         // Tick right after the window's vsync; free-run when none comes.
         const bool synced = clock_cv.wait_until(lock, free_running ? next : next + period / 2,
                                                 [&] { return stop_clock || vsyncs != seen_vsync; });
@@ -274,8 +288,11 @@ class SdlMachine final : public detail::Machine {
       status.store(0x00, std::memory_order_relaxed);
       bump_epoch();
       lock.lock();
-      // Ticks that fell due while the hooks ran are skipped.
-      next = tick + period;
+      // The next retrace is due one period after this one was; ticks that
+      // fell due while the hooks ran are skipped. Scheduling from the due
+      // time rather than the wake-up keeps a late wake-up from moving the
+      // retraces after it.
+      next = (vsync_clock.load() ? tick : next) + period;
       const auto now = Clock::now();
       while (next <= now) next += period;
     }
@@ -312,10 +329,14 @@ class SdlMachine final : public detail::Machine {
   std::condition_variable clock_cv;
   uint64_t vsyncs = 0;
   bool stop_clock = false;
-  // Set before the threads start.
-  uint32_t millihertz = 70000;
-  bool vsync_clock = false;
+  // Set when the window opens.
+  std::atomic<uint32_t> millihertz{70000};
+  std::atomic<bool> vsync_clock{false};
+  std::atomic<bool> window_open{false};
   uint32_t wake_event = 0;
+  std::mutex win_mu;
+  std::condition_variable win_cv;
+  bool win_wanted = false, win_settled = false, program_done = false;
 
   // Main flow only.
   Snapshot staging;
@@ -323,6 +344,7 @@ class SdlMachine final : public detail::Machine {
   uint32_t seen_epoch = 0;
   uint64_t poll_run = 0;
   Clock::time_point poll_mark{};
+  bool window_asked = false;
 };
 
 // What the window shows last, for presented().
@@ -390,16 +412,12 @@ struct Window {
   }
 };
 
-SdlMachine* g_machine = nullptr;
-
-}  // namespace
-
-int run(int argc, char** argv, int (*program)(int, char**), const Options& options) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "varn: cannot open the display: %s\n", SDL_GetError());
-    return 255;
+// Opens the window and measures the display's refresh; null with a message
+// when there is no display.
+std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "varn: cannot open the display (%s); the show goes on unseen\n", SDL_GetError());
+    return nullptr;
   }
   auto win = std::make_unique<Window>();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -410,110 +428,81 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
     if (!win->renderer) win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!win->renderer) {
-    std::fprintf(stderr, "varn: cannot open a window: %s\n", SDL_GetError());
-    win.reset();
-    SDL_Quit();
-    return 255;
+    std::fprintf(stderr, "varn: cannot open a window (%s); the show goes on unseen\n", SDL_GetError());
+    return nullptr;
   }
   win->targets = SDL_RenderTargetSupported(win->renderer);
-
-  auto m = std::make_unique<SdlMachine>();
-  m->wake_event = SDL_RegisterEvents(1);
+  m.wake_event = SDL_RegisterEvents(1);
 
   // The display's refresh: measured on the vsync when presents wait for it,
-  // else the mode's rate from a real display, else 70 Hz.
-  {
-    std::vector<double> gaps;
-    auto last = Clock::now();
-    std::vector<uint32_t> black;
-    for (int i = 0; i < 28; ++i) {
-      win->draw(black, 0, 0);
-      auto now = Clock::now();
-      if (i >= 4) gaps.push_back(std::chrono::duration<double>(now - last).count());
-      last = now;
-    }
-    std::vector<double> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double sum = 0;
-    int n = 0;
-    for (double g : gaps)
-      if (std::fabs(g - median) < median * 0.2) sum += g, ++n;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
-    SDL_DisplayMode dm{};
-    const int display = SDL_GetWindowDisplayIndex(win->window);
-    if (median > 1.0 / 250 && median < 1.0 / 35 && n >= 16) {
-      m->millihertz = static_cast<uint32_t>(std::lround(1000.0 * n / sum));
-      m->vsync_clock = true;
-    } else if (real_display && display >= 0 && SDL_GetCurrentDisplayMode(display, &dm) == 0 &&
-               dm.refresh_rate >= 35 && dm.refresh_rate <= 250) {
-      m->millihertz = static_cast<uint32_t>(dm.refresh_rate) * 1000;
-    }
+  // else the mode's rate of a real display, else 70 Hz.
+  std::vector<double> gaps;
+  auto last = Clock::now();
+  const std::vector<uint32_t> black;
+  for (int i = 0; i < 28; ++i) {
+    win->draw(black, 0, 0);
+    const auto now = Clock::now();
+    if (i >= 4) gaps.push_back(std::chrono::duration<double>(now - last).count());
+    last = now;
   }
-
-  detail::current = m.get();
-  g_machine = m.get();
-  SdlMachine& mach = *m;
-
-  detail::Terminal terminal;
-  if (options.terminal_keys) {
-    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
-                    [&] { mach.hold_esc(); }});
+  std::vector<double> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  double sum = 0;
+  int n = 0;
+  for (double g : gaps)
+    if (std::fabs(g - median) < median * 0.2) sum += g, ++n;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
+  SDL_DisplayMode dm{};
+  const int display = SDL_GetWindowDisplayIndex(win->window);
+  if (median > 1.0 / 250 && median < 1.0 / 35 && n >= 16) {
+    m.millihertz.store(static_cast<uint32_t>(std::lround(1000.0 * n / sum)));
+    m.vsync_clock.store(true);
+  } else if (real_display && display >= 0 && SDL_GetCurrentDisplayMode(display, &dm) == 0 &&
+             dm.refresh_rate >= 35 && dm.refresh_rate <= 250) {
+    m.millihertz.store(static_cast<uint32_t>(dm.refresh_rate) * 1000);
   }
+  m.window_open.store(true);
+  return win;
+}
 
-  std::thread clock([&] { mach.clock_loop(); });
-  std::atomic<bool> done{false};
-  int result = 0;
-  std::thread flow([&] {
-    try {
-      result = program(argc, argv);
-    } catch (const Exit& e) {
-      result = e.status;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "varn: %s\n", e.what());
-      result = 255;
-    }
-    done.store(true);
-    mach.wake_window();
-  });
-
-  // The window thread.
+// The window thread's loop: events and presentation until the program ends.
+void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
   std::vector<uint32_t> xrgb;
   int pic_w = 0, pic_h = 0;
   uint64_t shown_seq = 0;
   Snapshot snap;
   double motion_x = 0, motion_y = 0;
-  const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz));
   auto last_present = Clock::now();
   bool dirty = true;
   while (!done.load()) {
+    const bool vsync = mach.vsync_clock.load();
     SDL_Event e;
-    bool got = mach.vsync_clock ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, 100);
+    bool got = vsync ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, 100);
     while (got) {
       switch (e.type) {
         case SDL_QUIT:
-          SDL_HideWindow(win->window);
+          SDL_HideWindow(win.window);
           mach.hold_esc();
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            SDL_HideWindow(win->window);
+            SDL_HideWindow(win.window);
             mach.hold_esc();
           }
           dirty = true;
           break;
         case SDL_KEYDOWN: {
           const SDL_Keysym& k = e.key.keysym;
-          if (k.scancode == SDL_SCANCODE_F11 ||
-              (k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT))) {
+          if (k.scancode == SDL_SCANCODE_F11 || (k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT))) {
             if (!e.key.repeat) {
-              const bool full = SDL_GetWindowFlags(win->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-              SDL_SetWindowFullscreen(win->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+              const bool full = SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+              SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             }
             break;
           }
-          if (uint8_t s = scan_of(k.scancode); s && !e.key.repeat) mach.port_byte(s);
+          if (uint8_t sc = scan_of(k.scancode); sc && !e.key.repeat) mach.port_byte(sc);
           int second;
           if (int c = char_of(k, &second); c >= 0) {
             mach.typed(c);
@@ -522,12 +511,13 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
           break;
         }
         case SDL_KEYUP:
-          if (uint8_t s = scan_of(e.key.keysym.scancode)) mach.port_byte(static_cast<uint8_t>(s | 0x80));
+          if (uint8_t sc = scan_of(e.key.keysym.scancode)) mach.port_byte(static_cast<uint8_t>(sc | 0x80));
           break;
         case SDL_MOUSEMOTION:
-          if (pic_w > 0 && win->dest.w > 0) {
-            motion_x += double(e.motion.xrel) * pic_w / win->dest.w;
-            motion_y += double(e.motion.yrel) * pic_h / win->dest.h;
+          // Motion in the picture's pixels.
+          if (pic_w > 0 && win.dest.w > 0) {
+            motion_x += double(e.motion.xrel) * pic_w / win.dest.w;
+            motion_y += double(e.motion.yrel) * pic_h / win.dest.h;
             const int dx = static_cast<int>(motion_x), dy = static_cast<int>(motion_y);
             motion_x -= dx, motion_y -= dy;
             mach.mouse_dx.fetch_add(dx);
@@ -553,23 +543,83 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
     if (dirty && shown_seq) {
       snap.layout.pixels = snap.pixels.empty() ? nullptr : snap.pixels.data();
       detail::to_xrgb(snap.layout, snap.dac, xrgb);
-      pic_w = snap.layout.kind == detail::VideoKind::Text ? 0 : snap.layout.width;
-      pic_h = snap.layout.kind == detail::VideoKind::Text ? 0 : snap.layout.height;
+      const bool text = snap.layout.kind == detail::VideoKind::Text;
+      pic_w = text ? 0 : snap.layout.width;
+      pic_h = text ? 0 : snap.layout.height;
       std::lock_guard lock(g_shown_mu);
       g_shown = xrgb;
       g_shown_w = pic_w, g_shown_h = pic_h;
     }
-    if (mach.vsync_clock) {
-      // Present every vblank: each one is a retrace of the clock.
-      win->draw(xrgb, pic_w, pic_h);
+    if (vsync) {
+      // Present every vblank: each one is a retrace of the clock. A hidden
+      // window may stop waiting for the vblank: keep the pace then.
+      win.draw(xrgb, pic_w, pic_h);
       dirty = false;
-      const auto now = Clock::now();
-      if (now - last_present < period / 4) std::this_thread::sleep_until(last_present + period);
+      const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz.load()));
+      if (Clock::now() - last_present < period / 4) std::this_thread::sleep_until(last_present + period);
       last_present = Clock::now();
       mach.signal_vsync();
     } else if (dirty) {
-      win->draw(xrgb, pic_w, pic_h);
+      win.draw(xrgb, pic_w, pic_h);
       dirty = false;
+    }
+  }
+}
+
+}  // namespace
+
+int run(int argc, char** argv, int (*program)(int, char**), const Options& options) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  auto m = std::make_unique<SdlMachine>();
+  SdlMachine& mach = *m;
+  detail::current = m.get();
+
+  detail::Terminal terminal;
+  if (options.terminal_keys) {
+    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
+                    [&] { mach.hold_esc(); }});
+  }
+
+  std::thread clock([&] { mach.clock_loop(); });
+  std::atomic<bool> done{false};
+  int result = 0;
+  std::thread flow([&] {
+    try {
+      result = program(argc, argv);
+    } catch (const Exit& e) {
+      result = e.status;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "varn: %s\n", e.what());
+      result = 255;
+    }
+    done.store(true);
+    {
+      std::lock_guard lock(mach.win_mu);
+      mach.program_done = true;
+    }
+    mach.win_cv.notify_all();
+    mach.wake_window();
+  });
+
+  // This thread becomes the window's when the program first asks for it.
+  std::unique_ptr<Window> win;
+  {
+    std::unique_lock lock(mach.win_mu);
+    mach.win_cv.wait(lock, [&] { return mach.win_wanted || mach.program_done; });
+  }
+  if (!done.load()) {
+    win = open_window(mach, options);
+    {
+      std::lock_guard lock(mach.win_mu);
+      mach.win_settled = true;
+    }
+    mach.win_cv.notify_all();
+    if (win) {
+      show(mach, *win, done);
+    } else {
+      std::unique_lock lock(mach.win_mu);
+      mach.win_cv.wait(lock, [&] { return mach.program_done; });
     }
   }
 
@@ -578,7 +628,6 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
   clock.join();
   terminal.stop();
   detail::current = nullptr;
-  g_machine = nullptr;
   m.reset();
   win.reset();
   SDL_Quit();

@@ -113,6 +113,7 @@ TEST(SdlMachine, ClockThreadRunsHooks) {
 namespace {
 
 int close_program(int, char**) {
+  set_mode(0x0013);  // the window opens with the first graphics mode
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
@@ -126,6 +127,28 @@ int close_program(int, char**) {
 
 TEST(SdlMachine, ClosingTheWindowHoldsEsc) {
   EXPECT_EQ(pc::sdl::run(0, nullptr, close_program, quiet()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int blind_program(int, char**) {
+  set_mode(0x0013);
+  if (pc::refresh_millihertz() != 70000) return 40;
+  const uint64_t seen = pc::retraces();
+  pc::wait_retrace(seen);
+  return pc::retraces() > seen ? 0 : 41;
+}
+
+// Without a display the show goes on unseen (and a text-only run, such as
+// the usage text, never needs one).
+TEST(SdlMachine, NoDisplayRunsUnseen) {
+  pc::sdl::Options o = quiet();
+  setenv("SDL_VIDEODRIVER", "nonesuch", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pc::sdl::run(0, nullptr, blind_program, o), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("goes on unseen"), std::string::npos);
 }
 
 }  // namespace
