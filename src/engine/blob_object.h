@@ -11,3 +11,7 @@ extern const float BlobDepthStep;  // depth added per animation frame
 extern VECTOR BlobCentre;
 
 void UpdateBlob();
+// The draw step of a part-one frame: the mesh lent through the mailbox,
+// scaled and moved in place, projected with object 1's matrix,
+// environment-mapped, sorted and drawn translucent and two-sided.
+void DrawBlob();

@@ -2,7 +2,7 @@
 
 #include "engine/blob_object.h"
 #include "engine/palette.h"
-#include "engine/pending.h"
+#include "engine/events.h"
 #include "engine/render.h"
 #include "engine/state.h"
 #include "engine/tracks.h"
@@ -12,8 +12,6 @@ int32_t LastFrameNumber = -1;
 int32_t Part2LastFrameNumber = -1;
 int32_t Part2Active = 0;
 
-// The event script (its own family).
-void RunEvents();
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "bundle.h"
-#include "engine/pending.h"
 #include "engine/state.h"
 #include "platform/pc.h"
 

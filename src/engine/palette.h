@@ -27,3 +27,6 @@ void BuildFadeToBlack(const uint8_t* source, uint8_t* table);
 void FadeInPart1();
 void FadeInPart2();
 void FadeOutPart2();
+
+// The antialiasing tables of the palette in force: AAGreen[256], AARedBlue[256].
+const uint32_t* CurrentAATables();

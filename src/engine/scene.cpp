@@ -1,7 +1,6 @@
 #include "engine/scene.h"
 
 #include "bundle.h"
-#include "engine/pending.h"
 #include "engine/state.h"
 
 namespace {

@@ -70,3 +70,6 @@ uint8_t* FindChunk(const char tag[4]);
 // area from the file between SceneStart and SceneEnd. Stops early, leaving
 // the rest unset, on a file it cannot use.
 void ParseScene();
+
+// SceneStart and SceneEnd = the part's built-in scene file (1 or 2).
+void SelectSceneFile(int part);

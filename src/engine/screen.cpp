@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/pending.h"
+#include "engine/pacing.h"
+#include "engine/palette.h"
 #include "engine/state.h"
 #include "platform/pc.h"
 

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "host/types.h"
+#include "engine/draw_types.h"
 #include "engine/scene.h"
 
 struct EngineState {
@@ -69,20 +70,47 @@ struct EngineState {
   uint8_t PolyVisible[8000];
 
   // --- event script ------------------------------------------------------------
+  int32_t TextureADone, TextureBDone, TextureCDone;  // the once-only texture copies made
 
   // --- floating-point mode and matrices --------------------------------------
 
   // --- camera, projection and normals ----------------------------------------
+  float CamForward[3];
+  float EyePos[3];
+  float ProjX, ProjY;
+  PROJ_VERTEX ProjVertices[kMaxVertices];
+  uint8_t VertexUsed[kMaxVertices];
+  uint32_t FirstVertex;
 
   // --- near-plane clipping -----------------------------------------------------
+  uintptr_t FaceList[kListWords];  // FACE_ENTRY records back to back
+  uint32_t FaceCount;
+  uintptr_t ClipList[kListWords];  // CLIP_ENTRY records back to back
+  uint32_t ClipCount;
+  uint8_t ClipCorners[kMaxClipCorners * kCornerSize];  // SCENE_CORNER layout
+  uint32_t SceneVertexTotal;  // first vertex number the clipper may add
 
   // --- frame build and radix sort --------------------------------------------
+  int32_t ZClearRequest;  // clear the z-buffer before the next drawn frame (events set it)
+  float ObjectKey[12];
+  float ObjectToCamera[12];
+  float BlobMatrix[12];
+  uintptr_t* CurrentEntry;  // the CLIP_ENTRY being drawn
+  uintptr_t CurrentPage;    // texture slot address, or a flat colour in the low byte
+  float CurrentScroll;
 
   // --- edge scanning and span fillers ----------------------------------------
+  EdgeTable LeftEdges, RightEdges;
+  int32_t ScanTop, ScanBottom;
+  float ReciprocalTable[32];
 
   // --- z-buffer ------------------------------------------------------------------
+  int32_t ZBuffer[256000];
 
   // --- texture bank and face lists -------------------------------------------
+  uint8_t* TextureBase;  // slot k lies at TextureBase + k * 65536
+  uint8_t ScrollFaces[kMaxPolys], FineFaces[kMaxPolys], SolidFaces[kMaxPolys];
+  uint8_t WindowFaces[kMaxPolys], ZFaces[kMaxPolys];
 
   // --- palettes and fades ------------------------------------------------------
 
@@ -93,10 +121,20 @@ struct EngineState {
   uint32_t AATableBank[10][512];   // the same for each palette of the set
 
   // --- blend and antialiasing tables -------------------------------------------
+  uint8_t BlendTable[65536];
+  int32_t ColorDistances[256];
 
   // --- backdrop and windows ----------------------------------------------------
+  BACKDROP Backdrop;
+  uint8_t BackdropStore[kBackdropMargin + 258 * 256 + kBackdropMargin];
+  int32_t BackdropSpans[400][2];
+  int32_t WindowPoly[1 + kWindowCorners + 1];
+  int32_t BackdropAim[2];
 
   // --- metaball object -----------------------------------------------------------
+  float BlobUV[3000][2];        // environment-map coordinates per metaball vertex
+  uint8_t BlobCorners[4][24];   // SCENE_CORNER records of the triangle being drawn
+  uintptr_t BlobEntry[6];       // CLIP_ENTRY: 3, the four corners, attribute
 
   // --- text and debug overlay ----------------------------------------------------
   int32_t DebugPaused;  // 1 while the status overlay holds part one still

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "bundle.h"
-#include "engine/pending.h"
 #include "engine/scene.h"
 #include "engine/state.h"
 

@@ -5,3 +5,7 @@
 
 // Apply the tick at VisibilityCursor and move the cursor to the next tick.
 void StepVisibility();
+
+// The part's stream from its first tick (1 or 2), nothing visible, no hold
+// under way.
+void ResetVisibility(int part);

@@ -1,7 +1,5 @@
 #include "sound/config_screen.h"
 
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,26 +13,18 @@ namespace {
 
 enum Key { kUp, kDown, kEnter, kEsc, kOther, kFailed };
 
-// One key from the raw terminal. A lone Esc is told from the start of an
-// arrow key's sequence by the pause after it.
-Key read_key() {
-  unsigned char c;
-  if (read(STDIN_FILENO, &c, 1) != 1) return kFailed;
-  if (c == '\r' || c == '\n') return kEnter;
-  if (c != 27) return kOther;
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 50) <= 0) return kEsc;
-  unsigned char seq[2];
-  if (read(STDIN_FILENO, &seq[0], 1) != 1) return kFailed;
-  if (seq[0] != '[' && seq[0] != 'O') return kOther;
-  if (read(STDIN_FILENO, &seq[1], 1) != 1) return kFailed;
-  // Swallow the rest of longer sequences (Page Up "\e[5~" and the like).
-  unsigned char rest = seq[1];
-  while (rest >= '0' && rest <= '9') {
-    if (poll(&p, 1, 50) <= 0 || read(STDIN_FILENO, &rest, 1) != 1) break;
-  }
-  if (seq[1] == 'A') return kUp;
-  if (seq[1] == 'B') return kDown;
+// One key in the machine's getch() codes: the arrows come as 0 and then
+// their scan code; a negative code means the keyboard is gone.
+Key read_key(int (*getch)()) {
+  const int c = getch();
+  if (c < 0) return kFailed;
+  if (c == 13 || c == 10) return kEnter;
+  if (c == 27) return kEsc;
+  if (c != 0) return kOther;
+  const int code = getch();
+  if (code < 0) return kFailed;
+  if (code == 0x48) return kUp;
+  if (code == 0x50) return kDown;
   return kOther;
 }
 
@@ -60,10 +50,11 @@ void draw(const char* title, const char* step, const std::vector<std::string>& i
 }
 
 // 1: chosen (index in `selected`), 0: Esc, negative: terminal failure.
-int menu(const char* title, const char* step, const std::vector<std::string>& items, int& selected) {
+int menu(int (*getch)(), const char* title, const char* step, const std::vector<std::string>& items,
+         int& selected) {
   for (;;) {
     draw(title, step, items, selected);
-    switch (read_key()) {
+    switch (read_key(getch)) {
       case kUp: selected = (selected + int(items.size()) - 1) % int(items.size()); break;
       case kDown: selected = (selected + 1) % int(items.size()); break;
       case kEnter: return 1;
@@ -76,16 +67,9 @@ int menu(const char* title, const char* step, const std::vector<std::string>& it
 
 }  // namespace
 
-int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice) {
+int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)()) {
   if (devices.empty()) return -errNoDevice;
   if (!isatty(STDIN_FILENO)) return -errNoTerminal;
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return -errNoTerminal;
-  termios raw = saved;
-  raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return -errTerminalIO;
   out("\x1b[?25l");
 
   static const uint32_t kRates[] = {48000, 44100, 22050};
@@ -97,18 +81,18 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
     std::vector<std::string> names;
     for (const ConfigDevice& d : devices) names.push_back(d.label);
     int dev = choice.device >= 0 && choice.device < int(devices.size()) ? choice.device : 0;
-    result = menu("Select the sound device:", "Step 1: device", names, dev);
+    result = menu(getch, "Select the sound device:", "Step 1: device", names, dev);
     choice.device = dev;
     if (result == 1 && !devices[dev].silent) {
       int rate = 0;
       for (int i = 0; i < 3; i++)
         if (kRates[i] == choice.rate) rate = i;
-      result = menu("Select the mixing rate:", "Step 2: mixing rate",
+      result = menu(getch, "Select the mixing rate:", "Step 2: mixing rate",
                     {kRateNames[0], kRateNames[1], kRateNames[2]}, rate);
       choice.rate = kRates[rate];
       if (result == 1) {
         int mode = (choice.sixteen_bit ? 0 : 2) + (choice.stereo ? 0 : 1);
-        result = menu("Select the output mode:", "Step 3: output mode",
+        result = menu(getch, "Select the output mode:", "Step 3: output mode",
                       {kModes[0], kModes[1], kModes[2], kModes[3]}, mode);
         choice.sixteen_bit = mode < 2;
         choice.stereo = (mode & 1) == 0;
@@ -117,7 +101,6 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
   }
 
   out("\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return result;
 }
 

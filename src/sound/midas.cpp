@@ -68,6 +68,7 @@ const midas_test::Machine kVirtualPc = {
     [](std::function<void()> hook) { return pc::add_retrace_hook(std::move(hook)); },
     [](int handle) { pc::remove_retrace_hook(handle); },
     pc_now_ns,
+    [] { return pc::getch(); },
 };
 
 const midas_test::Machine* g_machine = &kVirtualPc;
@@ -105,6 +106,7 @@ int fail(int code) {
 // with its sync commands, for the moment it is heard.
 
 struct RowEvent {
+  const MIDASmoduleRec* module;
   uint64_t frame;        // output frame at which the row's first tick starts
   uint64_t rendered_ns;  // when it was rendered (latency measurement)
   uint32_t position, pattern, row;
@@ -141,7 +143,7 @@ Player g_player;
 // Called under the output lock.
 void push_row(const xmp_frame_info& fi, uint64_t frame) {
   const MIDASmoduleRec* m = g_player.module;
-  RowEvent e{frame, steady_ns(), uint32_t(fi.pos), uint32_t(fi.pattern), uint32_t(fi.row), 0, 0};
+  RowEvent e{m, frame, steady_ns(), uint32_t(fi.pos), uint32_t(fi.pattern), uint32_t(fi.row), 0, 0};
   const SyncCell key{uint16_t(fi.pattern), uint16_t(fi.row), 0, 0};
   auto less = [](const SyncCell& a, const SyncCell& b) {
     return a.pattern != b.pattern ? a.pattern < b.pattern : a.row < b.row;
@@ -199,26 +201,23 @@ void dispatch(uint64_t heard) {
   std::lock_guard<std::mutex> running(p.dispatch_mu);
   for (;;) {
     RowEvent e;
-    const MIDASmoduleRec* m;
     {
       std::lock_guard<std::mutex> lock(p.queue_mu);
       if (p.count == 0 || p.queue[p.head].frame >= heard) return;
       e = p.queue[p.head];
       p.head = (p.head + 1) % kQueue;
       p.count--;
-      m = p.module;
       p.status.position = e.position;
       p.status.pattern = e.pattern;
       p.status.row = e.row;
-      if (e.sync_count && m) p.status.syncInfo = m->syncs[e.sync_first + e.sync_count - 1].param;
+      if (e.sync_count) p.status.syncInfo = e.module->syncs[e.sync_first + e.sync_count - 1].param;
       const double us = double(steady_ns() - e.rendered_ns) / 1000.0;
       p.heard_rows++;
       p.latency_sum_us += us;
       p.latency_max_us = std::max(p.latency_max_us, us);
     }
-    if (!m) continue;
     auto cb = p.sync.load();
-    for (uint32_t i = 0; cb && i < e.sync_count; i++) cb(m->syncs[e.sync_first + i].param, e.position, e.row);
+    for (uint32_t i = 0; cb && i < e.sync_count; i++) cb(e.module->syncs[e.sync_first + i].param, e.position, e.row);
   }
 }
 
@@ -381,7 +380,7 @@ bool sdl_probe(const Settings& s) {
 struct ClockOutput {
   int hook = -1;
   std::mutex mu;  // the output lock
-  uint64_t start_retrace = 0;
+  uint64_t retraces = 0;  // hook calls since the device opened
   uint32_t rate = 48000;
   bool capture = false;
   std::vector<int16_t> captured;
@@ -394,7 +393,7 @@ void clock_tick() {
   uint64_t target;
   {
     std::lock_guard<std::mutex> lock(g_clock.mu);
-    const uint64_t elapsed = M().retraces() - g_clock.start_retrace;
+    const uint64_t elapsed = ++g_clock.retraces;
     const uint32_t mhz = nominal_millihertz(M().refresh_millihertz());
     target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / mhz);
     const bool keep = g_settings.device == Device::Memory && g_clock.capture;
@@ -420,7 +419,7 @@ int clock_open(const Settings& s) {
   } catch (const std::bad_alloc&) {
     return errOutOfMemory;
   }
-  g_clock.start_retrace = M().retraces();
+  g_clock.retraces = 0;
   g_clock.hook = M().add_retrace_hook(clock_tick);
   return g_clock.hook < 0 ? errTimerStart : errOK;
 }
@@ -585,6 +584,7 @@ BOOL MIDASstartup() {
 
 BOOL MIDASdetectSoundCard() {
   g_last_error = 0;
+  if (g_initialized) return fail(errAlreadyInitialized);
   switch (g_detect) {
     case midas_test::Detect::Found:
       g_settings.device = M().headless() ? Device::Memory : Device::Sdl;
@@ -597,7 +597,6 @@ BOOL MIDASdetectSoundCard() {
     case midas_test::Detect::Auto:
       break;
   }
-  if (g_initialized) return fail(errAlreadyInitialized);
   if (M().headless()) {
     g_settings.device = Device::Memory;
     return TRUE;
@@ -618,6 +617,7 @@ BOOL MIDASdetectSoundCard() {
 
 BOOL MIDASconfig() {
   g_last_error = 0;
+  if (g_initialized) return fail(errAlreadyInitialized);
   midas_test::ConfigAnswer answer = g_answer;
   if (answer == midas_test::ConfigAnswer::Interactive && M().headless()) answer = midas_test::ConfigAnswer::Confirm;
   switch (answer) {
@@ -632,7 +632,6 @@ BOOL MIDASconfig() {
     case midas_test::ConfigAnswer::Interactive:
       break;
   }
-  if (g_initialized) return fail(errAlreadyInitialized);
 
   std::vector<ConfigDevice> devices;
   if (sdl_audio_up()) {
@@ -649,7 +648,7 @@ BOOL MIDASconfig() {
 
   ConfigChoice choice{0, g_settings.rate, g_settings.stereo, g_settings.sixteen_bit};
   if (g_settings.device == Device::Silent) choice.device = int(devices.size()) - 1;
-  const int result = run_config_screen(devices, choice);
+  const int result = run_config_screen(devices, choice, M().getch);
   if (result < 0) return fail(-result);
   if (result == 0) return FALSE;
   const ConfigDevice& d = devices[size_t(choice.device)];
@@ -773,12 +772,12 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
   } else if (M().headless()) {
     // The plain rate on the virtual clock.
     struct Plain {
-      uint64_t start, done = 0;
+      uint64_t retraces, done;
       uint32_t rate;
     };
-    auto st = std::make_shared<Plain>(Plain{M().retraces(), 0, rate});
+    auto st = std::make_shared<Plain>(Plain{0, 0, rate});
     g_timer.hook = M().add_retrace_hook([cb, st] {
-      const uint64_t elapsed = M().retraces() - st->start;
+      const uint64_t elapsed = ++st->retraces;
       const uint64_t due =
           uint64_t((unsigned __int128)elapsed * st->rate / nominal_millihertz(M().refresh_millihertz()));
       while (st->done < due) {

@@ -22,6 +22,7 @@ struct Machine {
   int (*add_retrace_hook)(std::function<void()> hook);
   void (*remove_retrace_hook)(int handle);
   uint64_t (*now_ns)();
+  int (*getch)();  // a key as pc::getch gives it; negative: no more keys
 };
 // Null restores the virtual PC. Set it only while the library is closed.
 void set_machine(const Machine* machine);

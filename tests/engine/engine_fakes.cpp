@@ -5,7 +5,12 @@
 #include "engine/fpu.h"
 #include "engine/pacing.h"
 #include "engine/palette.h"
-#include "engine/pending.h"
+#include "engine/blob_object.h"
+#include "engine/debug.h"
+#include "engine/project.h"
+#include "engine/spans.h"
+#include "engine/textures.h"
+#include "engine/zspan.h"
 #include "engine/scene.h"
 #include "engine/state.h"
 #include "tests/host/fake_machine.h"
@@ -38,9 +43,9 @@ void InitTextures() { Logged("InitTextures"); }
 void WrapUV() { Logged("WrapUV"); }
 void InitKnot() { Logged("InitKnot"); }
 void BuildReciprocals() { Logged("BuildReciprocals"); }
-void CommandRunPart1() { Logged("CommandRunPart1"); }
-void CommandRunPart2() { Logged("CommandRunPart2"); }
-void CommandSync() { Logged("CommandSync"); }
+void RunPart1() { Logged("RunPart1"); }
+void RunPart2() { Logged("RunPart2"); }
+void UpdateBlob() { Logged("UpdateBlob"); }
 void ShowStatus() { Logged("ShowStatus"); }
 float ProjYNow() { return E.projY; }
 void ResetAnimTextures() { Logged("ResetAnimTextures"); }

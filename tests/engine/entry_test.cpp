@@ -136,7 +136,7 @@ TEST_F(EngineTest, RunningCommandsReachTheirFamilies) {
   Start(CMD_SYNC, &mailbox);
   Start(CMD_CLOSE, &mailbox);
   EXPECT_EQ(mailbox.Offset, 1.5f);
-  EXPECT_EQ(M.Log(), "CommandRunPart1 ShowStatus CommandRunPart2 CommandSync RestoreFPU");
+  EXPECT_EQ(M.Log(), "RunPart1 ShowStatus RunPart2 UpdateBlob RestoreFPU");
 }
 
 TEST_F(EngineTest, CloseAfterSetUpReportsTheWipedProjection) {

@@ -6,7 +6,9 @@
 #include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
+#include "engine/screen.h"
 #include "engine/state.h"
+#include "platform/machine.h"
 #include "playback_support.h"
 
 using namespace playback_test;
@@ -40,6 +42,8 @@ struct Pacing : ::testing::Test {
     }
   }
 
+  void TearDown() override { pc::hl::stop(); }
+
   // What command 0 (or 18) leaves for the running commands.
   void StartPart(bool part_one) {
     UseScene(file);
@@ -48,6 +52,8 @@ struct Pacing : ::testing::Test {
     S.VisibilityCursor = stream.b.data();
     S.VisibilityEnd = stream.b.data() + stream.size();
     S.MailboxPtr = &mail;
+    SetScreenSize(0);
+    S.DrawBuffer = S.BackBuffer;
     S.HalfRate = S.EventsOn = S.BlobOn = part_one ? 1 : 0;
     S.ZMode = part_one ? 0 : 1;
     LastFrameNumber = Part2LastFrameNumber = -1;

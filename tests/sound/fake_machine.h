@@ -3,6 +3,9 @@
 // per retrace the test can disturb.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +22,7 @@ struct FakeMachine {
   static inline int calls_per_retrace = 1;
   static inline std::map<int, std::function<void()>> hooks;
   static inline int next_handle = 1;
+  static inline bool refuse_hooks = false;  // add_retrace_hook fails
 
   static void reset() {
     is_headless = true;
@@ -26,6 +30,7 @@ struct FakeMachine {
     millihertz = 70000;
     jitter = nullptr;
     calls_per_retrace = 1;
+    refuse_hooks = false;
     hooks.clear();
   }
 
@@ -40,6 +45,27 @@ struct FakeMachine {
     }
   }
 
+  // Keys from standard input, decoded as the virtual PC's terminal does:
+  // Esc alone is 27, the arrows are 0 and their scan code.
+  static int getch_from_stdin() {
+    static int pending = -1;
+    if (pending >= 0) {
+      const int c = pending;
+      pending = -1;
+      return c;
+    }
+    unsigned char c;
+    if (read(0, &c, 1) != 1) return -1;
+    if (c != 27) return c;
+    pollfd p{0, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return 27;
+    unsigned char seq[2];
+    if (read(0, &seq[0], 1) != 1 || read(0, &seq[1], 1) != 1) return -1;
+    if (seq[1] == 'A') pending = 0x48;
+    if (seq[1] == 'B') pending = 0x50;
+    return pending >= 0 ? 0 : '?';
+  }
+
   static const midas_test::Machine* machine() {
     static const midas_test::Machine m = {
         [] { return is_headless; },
@@ -49,6 +75,7 @@ struct FakeMachine {
           while (count <= seen) advance(1);
         },
         [](std::function<void()> hook) {
+          if (refuse_hooks) return -1;
           const int h = next_handle++;
           hooks[h] = std::move(hook);
           return h;
@@ -58,6 +85,7 @@ struct FakeMachine {
           const uint64_t t = uint64_t((unsigned __int128)count * 1000000000000ull / millihertz);
           return jitter ? uint64_t(int64_t(t) + jitter(count)) : t;
         },
+        getch_from_stdin,
     };
     return &m;
   }

@@ -265,22 +265,38 @@ TEST_F(Midas, ModPlaysWithoutSyncCalls) {
 
 TEST_F(Midas, CloseAfterEveryStepLeavesNothingRunning) {
   const std::string path = write("steps.xm", fixtures::sync_xm());
-  for (int steps = 0; steps <= 6; steps++) {
+  // The host's steps; the one at `failing` is made to fail, then it closes.
+  enum Step { kInit, kLoad, kTimer, kPlay, kSync, kSteps };
+  for (int failing = kInit; failing <= kSteps; failing++) {
+    SCOPED_TRACE(failing);
     FakeMachine::reset();
     g_order.clear();
+    g_syncs.clear();
     MIDASstartup();
-    if (steps > 0) MIDASdetectSoundCard();
-    if (steps > 1) MIDASinit();
-    MIDASmodule m = steps > 2 ? MIDASloadModule(path.c_str()) : nullptr;
-    if (steps > 3) MIDASsetTimerCallbacks(70000, TRUE, pre, imm, in);
-    if (steps > 4) MIDASplayModule(m, 0);
-    if (steps > 5) MIDASsetMusicSyncCallback(on_sync);
+    MIDASdetectSoundCard();
+    MIDASmodule m = nullptr;
+    auto run = [&]() -> bool {
+      FakeMachine::refuse_hooks = failing == kInit;
+      if (!MIDASinit()) return false;
+      FakeMachine::refuse_hooks = false;
+      m = MIDASloadModule(failing == kLoad ? "/nonexistent/steps.xm" : path.c_str());
+      if (!m) return false;
+      if (!MIDASsetTimerCallbacks(failing == kTimer ? 0 : 70000, TRUE, pre, imm, in)) return false;
+      if (!MIDASplayModule(failing == kPlay ? nullptr : m, 0)) return false;
+      if (failing == kSync) MIDASstopModule(m);
+      if (!MIDASsetMusicSyncCallback(on_sync)) return false;
+      return true;
+    };
+    EXPECT_EQ(run(), failing == kSteps);
+    if (failing < kSteps) {
+      EXPECT_NE(MIDASgetLastError(), 0);
+    }
     FakeMachine::advance(10);
     EXPECT_TRUE(MIDASclose());
-    EXPECT_TRUE(FakeMachine::hooks.empty()) << "after step " << steps;
+    EXPECT_TRUE(FakeMachine::hooks.empty());
     const size_t calls = g_order.size() + g_syncs.size();
     FakeMachine::advance(10);
-    EXPECT_EQ(g_order.size() + g_syncs.size(), calls);
+    EXPECT_EQ(g_order.size() + g_syncs.size(), calls) << "a callback after close";
   }
 }
 
@@ -289,6 +305,7 @@ TEST_F(Midas, CloseAfterEveryStepLeavesNothingRunning) {
 // The interactive set-up on a pseudo-terminal standing in for the user's.
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -311,6 +328,11 @@ class SetUpScreen : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     int slave;
     ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    // Raw, as the virtual PC keeps the terminal while the program runs.
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
     std::fflush(stdout);
     saved_in_ = dup(0);
     saved_out_ = dup(1);

@@ -1,0 +1,242 @@
+// The frame routine over a small scene: camera set-up, projection, the face
+// list, clipping, the sort and the dispatch rules of both parts.
+#include "engine/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/entry.h"
+#include "engine/pacing.h"
+#include "engine/screen.h"
+#include "engine/spans.h"
+#include "engine/state.h"
+#include "engine/textures.h"
+#include "engine/zspan.h"
+#include "platform/machine.h"
+#include "playback_support.h"
+
+using namespace playback_test;
+
+namespace {
+
+EngineState& S = QueltBSS;
+
+struct V3 {
+  float x, y, z;
+};
+// A polygon of the test scene: material and scene-wide vertex numbers.
+struct Face {
+  uint16_t material;
+  std::vector<uint32_t> vertices;
+};
+
+// Camera at (0, 0, -5) looking along +z with a 90 degree field of view:
+// ProjX = 1, so object x = +-1 at z = 0 lands on columns 128 and 192.
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pc::hl::start();
+    bank_ = static_cast<uint8_t*>(std::aligned_alloc(65536, size_t{81} * 65536));
+    for (int k = 0; k < 81; ++k) std::memset(bank_ + static_cast<size_t>(k) * 65536, 100 + k, 65536);
+  }
+  void TearDown() override {
+    std::free(bank_);
+    pc::hl::stop();
+  }
+
+  // Objects: each a list of vertices and faces; the object keys translate.
+  void Build(const std::vector<std::vector<V3>>& verts, const std::vector<std::vector<Face>>& faces,
+             const std::vector<V3>& moves = {}) {
+    SceneSpec spec;
+    spec.frames = 8;
+    spec.objects.clear();
+    spec.kinds = {TRACK_CAMERA, TRACK_AXES};
+    for (size_t o = 0; o < verts.size(); ++o) {
+      uint16_t corners = 0;
+      for (const Face& f : faces[o]) corners += static_cast<uint16_t>(f.vertices.size());
+      spec.objects.push_back({static_cast<uint16_t>(verts[o].size()),
+                              static_cast<uint16_t>(faces[o].size()), corners});
+      spec.kinds.push_back(TRACK_OBJECT);
+    }
+    spec.streams.assign(spec.kinds.size(), {});
+    const float camera[12] = {5.0f, 1.5707964f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    for (int f = 0; f < 8; ++f) {
+      spec.streams[0].push_back({std::vector<float>(camera, camera + 12)});
+      spec.streams[1].push_back({std::vector<float>(identity, identity + 12)});
+      for (size_t o = 0; o < verts.size(); ++o) {
+        std::vector<float> k(identity, identity + 12);
+        if (o < moves.size()) k[3] = moves[o].x, k[7] = moves[o].y, k[11] = moves[o].z;
+        spec.streams[2 + o].push_back({k});
+      }
+    }
+    file_ = playback_test::Build(spec);
+    // Geometry into the MSH2 arrays.
+    size_t v = spec.vertices_at, p = spec.polys_at, c = spec.corners_at;
+    uint32_t corner = 0;
+    for (size_t o = 0; o < verts.size(); ++o) {
+      for (const V3& x : verts[o]) {
+        Put(v, x.x), Put(v + 4, x.y), Put(v + 8, x.z);
+        v += 12;
+      }
+      for (const Face& f : faces[o]) {
+        Put32(p, corner);
+        Put32(p + 4, static_cast<uint32_t>(f.vertices.size()));
+        std::memcpy(&file_.b[p + 26], &f.material, 2);
+        p += 28;
+        for (size_t k = 0; k < f.vertices.size(); ++k) {
+          Put32(c, f.vertices[k]);
+          Put(c + 4, 1.0f);  // normal (1, 0, 0)
+          Put(c + 16, k == 2 || k == 3 ? 1.0f : 0.0f);
+          Put(c + 20, k == 1 || k == 2 ? 1.0f : 0.0f);
+          c += 24;
+          ++corner;
+        }
+      }
+    }
+    UseScene(file_);
+    ParseScene();
+    for (int32_t& h : S.HoldCount) h = -1;
+    SetScreenSize(0);
+    std::memset(ClearFlags, 1, sizeof ClearFlags);
+    S.DrawBuffer = S.BackBuffer;
+    S.MailboxPtr = &mail_;
+    mail_.Do_Blob = 1;
+    S.TextureBase = bank_;
+    S.RenderType = RENDER_MAPPING;
+    BuildReciprocals();
+    FillZBuffer();
+    Part2Active = 0;
+    ResetAnimTextures();
+    // Every polygon visible from the first tick on.
+    for (uint32_t n = 0; n < S.ScenePolyCount; ++n) S.PolyVisible[n] = 1;
+    S.VisibilityCursor = nullptr;
+  }
+  void Put(size_t at, float x) { std::memcpy(&file_.b[at], &x, 4); }
+  void Put32(size_t at, uint32_t x) { std::memcpy(&file_.b[at], &x, 4); }
+
+  static uint8_t Pixel(int x, int y) { return S.BackBuffer[y * 320 + x]; }
+
+  // A square of half-size h at depth offset dz, corners running down the left.
+  static std::vector<V3> Square(float h, float dz = 0, float dx = 0) {
+    return {{dx - h, -h, dz}, {dx - h, h, dz}, {dx + h, h, dz}, {dx + h, -h, dz}};
+  }
+
+  Bytes file_;
+  VARN_INFOS mail_{};
+  uint8_t* bank_ = nullptr;
+};
+
+TEST_F(RenderTest, TexturedSquareIsProjectedAndMapped) {
+  Build({Square(1)}, {{{5, {0, 1, 2, 3}}}});
+  RenderFrame();
+  EXPECT_FLOAT_EQ(S.EyePos[2], -5.0f);
+  EXPECT_NEAR(S.ProjX, 1.0f, 1e-6);
+  // Columns 128..191, rows from 82 - 0.2 * 82 * ProjY / ProjX ... just inside.
+  EXPECT_EQ(Pixel(160, 82), 105);
+  EXPECT_EQ(Pixel(128, 82), 105);
+  EXPECT_EQ(Pixel(191, 82), 105);
+  EXPECT_EQ(Pixel(127, 82), 0);
+  EXPECT_EQ(Pixel(192, 82), 0);
+  EXPECT_EQ(S.ClipCount, 1u);
+}
+
+TEST_F(RenderTest, DispatchRules) {
+  // Face 0 of material 5 on the left, face 1 of material 255 on the right.
+  std::vector<V3> v = Square(0.5f, 0, -1);
+  for (V3 x : Square(0.5f, 0, 1)) v.push_back(x);
+  Build({v}, {{{5, {0, 1, 2, 3}}, {255, {4, 5, 6, 7}}}});
+  RenderFrame();
+  EXPECT_EQ(Pixel(128, 82), 105);
+  EXPECT_EQ(Pixel(192, 82), 1);  // flat in its face number
+  // Flat render type: every face in its face number.
+  S.RenderType = RENDER_FLAT;
+  RenderFrame();
+  EXPECT_EQ(Pixel(128, 82), 0);
+  EXPECT_EQ(Pixel(192, 82), 1);
+  S.RenderType = RENDER_MAPPING;
+  // Solid faces are colour 0xA4, in radix and z mode alike.
+  S.SolidFaces[0] = 1;
+  RenderFrame();
+  EXPECT_EQ(Pixel(128, 82), 0xA4);
+  S.ZMode = 1;
+  RenderFrame();
+  EXPECT_EQ(Pixel(128, 82), 0xA4);
+  S.SolidFaces[0] = 0;
+  // Z mode: the textured face goes through the z-buffer, which is cleared first.
+  RenderFrame();
+  EXPECT_EQ(Pixel(128, 82), 105);
+  EXPECT_EQ(S.ZBuffer[82 * 320 + 128], 5 * 65536);
+  EXPECT_EQ(S.ZBuffer[82 * 320 + 10], kZClear);
+}
+
+TEST_F(RenderTest, AnimatedMaterialFollowsTheCursor) {
+  Build({Square(1)}, {{{60, {0, 1, 2, 3}}}});
+  const int want[] = {79, 80, 60, 79};
+  for (int w : want) {
+    RenderFrame();
+    EXPECT_EQ(Pixel(160, 82), 100 + w);
+  }
+}
+
+TEST_F(RenderTest, NearerFaceWinsAndEqualKeysDrawLaterEntryFirst) {
+  // Object 0 far (z 5 from the eye + 2), object 1 near: both squares overlap.
+  Build({Square(1, 2), Square(0.5f)}, {{{5, {0, 1, 2, 3}}}, {{6, {4, 5, 6, 7}}}});
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 106);
+  EXPECT_EQ(Pixel(140, 82), 105);
+  // Same depth: the earlier face is drawn last and shows.
+  Build({Square(1), Square(0.5f)}, {{{5, {0, 1, 2, 3}}}, {{6, {4, 5, 6, 7}}}});
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 105);
+}
+
+TEST_F(RenderTest, BehindTheEyeDrawsNothingAndCrossingIsClipped) {
+  Build({Square(1, -6)}, {{{5, {0, 1, 2, 3}}}});
+  RenderFrame();
+  EXPECT_EQ(S.ClipCount, 0u);
+  for (int i = 0; i < 64000; ++i) ASSERT_EQ(S.BackBuffer[i], 0);
+  // A floor running from behind the eye to far ahead is cut at the plane.
+  Build({{{-1, 1, -10}, {-1, 1, 10}, {1, 1, 10}, {1, 1, -10}}}, {{{5, {0, 1, 2, 3}}}});
+  RenderFrame();
+  ASSERT_EQ(S.ClipCount, 1u);
+  EXPECT_EQ(ClipEntryCount(S.ClipList), 4u);
+  EXPECT_GE(CornerVertex(ClipEntryCorner(S.ClipList, 0)), 4u);
+}
+
+TEST_F(RenderTest, PartTwoDrawsEveryFaceThroughTheZBuffer) {
+  Build({Square(1)}, {{{255, {0, 1, 2, 3}}}});
+  S.RenderType = RENDER_FLAT;
+  Part2Active = 1;
+  FillZBuffer();
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 0);  // material 255 has no slot: flat in its number
+  Build({Square(1)}, {{{7, {0, 1, 2, 3}}}});
+  S.RenderType = RENDER_FLAT;
+  S.SolidFaces[0] = 1;
+  Part2Active = 1;
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 107);
+  EXPECT_EQ(S.ZBuffer[82 * 320 + 160], 5 * 65536);
+  Part2Active = 0;
+}
+
+TEST_F(RenderTest, KnotCornersFollowTheirRotatedNormals) {
+  std::vector<std::vector<V3>> v(4, Square(0.1f, 0, 3));
+  std::vector<std::vector<Face>> f(4);
+  for (uint32_t o = 0; o < 4; ++o) f[o] = {{5, {4 * o, 4 * o + 1, 4 * o + 2, 4 * o + 3}}};
+  Build(v, f);
+  KnotCornerCount = 0;
+  InitKnot();
+  EXPECT_EQ(KnotCornerCount, 4u);
+  const uint8_t* poly = S.MeshTable[3].Polys;
+  EXPECT_EQ(LoadU16(poly + kPolyMaterial), 78);
+  RenderFrame();
+  const uint8_t* c = S.SceneCorners + kSceneCornerSize * 12;
+  EXPECT_EQ(LoadF32(c + kCornerU), 1.0f);  // normal (1, 0, 0) faces right
+  EXPECT_EQ(LoadF32(c + kCornerV), 0.5f);
+  KnotCornerCount = 0;
+}
+
+}  // namespace

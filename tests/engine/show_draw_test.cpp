@@ -1,0 +1,89 @@
+// Both 3D parts drawn tick by tick on the headless machine, as the host
+// drives them: every tick is a drawn frame. Under the sanitizers this checks
+// that no frame writes outside its buffers. With VARN_DRAWING_SHEET set to a
+// file name, a contact sheet of sampled frames is written there as a PNG.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/entry.h"
+#include "engine/state.h"
+#include "platform/machine.h"
+
+namespace {
+
+struct Sheet {
+  static constexpr int kColumns = 6, kW = 320, kH = 200;
+  std::vector<pc::Screen> frames;
+
+  void Add(const pc::Screen& s) {
+    if (s.width == kW && s.height == kH) frames.push_back(s);
+  }
+  void Write(const char* path) const {
+    if (frames.empty()) return;
+    const int rows = (static_cast<int>(frames.size()) + kColumns - 1) / kColumns;
+    const int w = kColumns * kW, h = rows * kH;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3, 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const int ox = static_cast<int>(i % kColumns) * kW, oy = static_cast<int>(i / kColumns) * kH;
+      for (int y = 0; y < kH; ++y)
+        std::memcpy(&rgb[(static_cast<size_t>(oy + y) * w + ox) * 3], &frames[i].rgb[static_cast<size_t>(y) * kW * 3],
+                    kW * 3);
+    }
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      std::fclose(f);
+      return;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * w * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+  }
+};
+
+TEST(ShowDrawing, EveryTickOfBothParts) {
+  pc::hl::start();
+  VARN_INFOS mail{};
+  mail.AntiAliasing = 1;
+  mail.Mouse = 1;
+  mail.Do_Blob = 1;
+  const char* sheetPath = std::getenv("VARN_DRAWING_SHEET");
+  Sheet sheet;
+  Start(CMD_INIT_PART1, &mail);
+  int32_t pass = 0;
+  do {
+    mail.FrameNumber = pass;
+    Start(CMD_RUN_PART1, &mail);
+    Start(CMD_SYNC, &mail);
+    if (sheetPath && pass % 800 == 400) sheet.Add(pc::hl::screen());
+    ++pass;
+  } while (mail.Frame < 9648);
+  EXPECT_GE(pass, 19000);
+  Start(CMD_INIT_PART2, &mail);
+  pass = 0;
+  do {
+    mail.FrameNumber = pass;
+    Start(CMD_RUN_PART2, &mail);
+    Start(CMD_SYNC, &mail);
+    if (sheetPath && pass % 500 == 250) sheet.Add(pc::hl::screen());
+    ++pass;
+  } while (mail.Frame < 2999);
+  EXPECT_GE(pass, 2999);
+  Start(CMD_CLOSE, &mail);
+  if (sheetPath) sheet.Write(sheetPath);
+  pc::hl::stop();
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "engine/spans.h"
+
+#include <cmath>
+
+#include "drawing_fixture.h"
+#include "engine/span_walk.h"
+#include "engine/zspan.h"
+
+namespace {
+
+int32_t Offset(float u) { return TexCoord(u) - 0x4B000000; }
+
+}  // namespace
+
+TEST(TexCoord, ConversionTable) {
+  struct Case {
+    float u;
+    int32_t offset;
+  } cases[] = {
+      {0.0f, 0},          {0.5f, 0},           {1.5f, 2},         {2.5f, 2},
+      {127.0f, 127},      {65280.0f, 65280},   {-100.0f, -200},   {-0.25f, 0},
+      {-0.75f, -2},       {8388608.0f, 8388608}, {8388611.0f, 4194304 + 4194306},
+      {-4194304.0f, -8388608}, {-5000000.0f, 8388608 - 20000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Offset(c.u), c.offset) << c.u;
+}
+
+TEST(TexCoord, TexelSelection) {
+  const uint32_t base = 0x4B000000;
+  struct Case {
+    uint32_t offset;
+    uint32_t column;
+  } cases[] = {{127, 0}, {128, 1}, {65280, 255}, {65408, 0}, {static_cast<uint32_t>(-129), 255},
+               {static_cast<uint32_t>(-128), 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TexelOffset(base + c.offset, base), c.column) << c.offset;
+    EXPECT_EQ(TexelOffset(base, base + c.offset), c.column << 8) << c.offset;
+  }
+}
+
+// Row walks with z = 1: U is the EDGE_ENTRY's a over w.
+using SpanWalk = DrawingTest;
+
+// The walk's coordinates, seen through a page whose texel is its own column,
+// at 256 times the scale: U in whole texels is the page column.
+static std::vector<int> WalkTexels(int n, int32_t xL, int32_t xR, float u0, float u1, float w0 = 1,
+                                   float w1 = 1) {
+  EDGE_ENTRY L{xL, w0, u0 * 256.0f * w0, 0}, R{xR, w1, u1 * 256.0f * w1, 0};
+  std::vector<int> cols;
+  auto rec = [&](int32_t, uint32_t t) { cols.push_back(static_cast<int>(t & 0xFF)); };
+  if (n == 16)
+    span::WalkRow<16>(L, R, rec);
+  else
+    span::WalkRow<4>(L, R, rec);
+  return cols;
+}
+
+TEST_F(SpanWalk, StepRules) {
+  // Short span of 11 whose end lies 5 texels below: (-5*256)/10 = -128 per
+  // pixel, truncated; pixel k sits at 100 - k/2 texels.
+  auto s = WalkTexels(16, 0, 11, 100, 95);
+  ASSERT_EQ(s.size(), 11u);
+  for (int k = 0; k < 11; ++k) EXPECT_EQ(s[k], (100 * 256 - 128 * k + 128) >> 8) << k;
+  // A block that falls by 15 texels over 16 pixels: step floor(-15*256/16) = -240.
+  auto b = WalkTexels(16, 0, 16, 100, 85);
+  ASSERT_EQ(b.size(), 16u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(b[k], (100 * 256 - 240 * k + 128) >> 8) << k;
+  // 17 pixels: one block, then one pixel at block point 1.
+  auto t = WalkTexels(16, 0, 17, 0, 17);
+  ASSERT_EQ(t.size(), 17u);
+  for (int k = 0; k < 17; ++k) EXPECT_EQ(t[k], k) << k;
+  // One pixel shows the start texel.
+  auto one = WalkTexels(16, 0, 1, 42, 200);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], 42);
+}
+
+TEST_F(SpanWalk, TailStepRoundsToNearestEven) {
+  EXPECT_EQ(span::TailStep(105, 100, 0.5f), 2);  // 2.5
+  EXPECT_EQ(span::TailStep(107, 100, 0.5f), 4);  // 3.5
+  EXPECT_EQ(span::TailStep(93, 100, 0.5f), -4);  // -3.5
+  EXPECT_EQ(span::TailStep(0x80000000u, 0, 1.0f), INT32_MIN);
+}
+
+TEST_F(SpanWalk, ThirtyOnePixelsUseReciprocalFourteen) {
+  // A tail of 15 steps through entry 14 only: zero it and the tail stands still.
+  for (int k = 0; k < 32; ++k) QueltBSS.ReciprocalTable[k] = k == 14 ? 0.0f : NAN;
+  auto c = WalkTexels(16, 0, 31, 0, 31);
+  ASSERT_EQ(c.size(), 31u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(c[k], k);
+  for (int k = 16; k < 31; ++k) EXPECT_EQ(c[k], 16) << k;
+}
+
+TEST_F(SpanWalk, FineFillerUsesBlocksOfFour) {
+  // Perspective: 1/z halves along the span; block points every 4 pixels are exact.
+  auto c = WalkTexels(4, 0, 8, 0, 64, 1.0f, 0.5f);
+  ASSERT_EQ(c.size(), 8u);
+  // Block point 1 at x = 4: w = 0.75, a = (0 + 64*256*0.5)/2 -> U = a/w.
+  const float w = 0.75f, a = 64 * 256 * 0.5f * 0.5f;
+  EXPECT_EQ(c[4], (Offset(a * (1.0f / w)) + 128) >> 8 & 0xFF);
+}
+
+TEST_F(SpanWalk, RightClampTakesEndAtLastColumn) {
+  // Span from 300 to 340: drawn 300..318 (19 pixels), end values at 319.
+  auto c = WalkTexels(16, 300, 340, 0, 40);
+  ASSERT_EQ(c.size(), 19u);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(c[k], k) << k;
+  // The 3-pixel tail steps (19 - 16) * 256 / 2 = 384: its last pixel reaches
+  // the end column's texel.
+  EXPECT_EQ(c[16], 16);
+  EXPECT_EQ(c[17], 18);
+  EXPECT_EQ(c[18], 19);
+}
+
+// Whole fillers over a polygon.
+class Fillers : public DrawingTest {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    page_ = static_cast<uint8_t*>(std::aligned_alloc(65536, 65536));
+    for (int r = 0; r < 256; ++r)
+      for (int c = 0; c < 256; ++c) page_[r * 256 + c] = static_cast<uint8_t>(c);
+    QueltBSS.CurrentPage = reinterpret_cast<uintptr_t>(page_);
+  }
+  void TearDown() override { std::free(page_); }
+  // A square of u 0..1 across 100 pixels facing the viewer.
+  void Square(float x0, float y0, float x1, float y1, float z = 1.0f) {
+    Polygon({{x0, y0, z, 0, 0}, {x0, y1, z, 0, 1}, {x1, y1, z, 1, 1}, {x1, y0, z, 1, 0}});
+  }
+  uint8_t* page_;
+};
+
+TEST_F(Fillers, EveryMemberSkipsBackFacesAndOffscreenLeft) {
+  void (*fillers[])() = {FillMapped, FillBlended, FillMappedFine, FillMasked, FillMappedZ};
+  for (int i = 0; i < 256; ++i) page_[i] = 7;
+  for (int f = 0; f < 5; ++f) {
+    for (int i = 0; i < 256000; ++i) QueltBSS.ZBuffer[i] = kZClear;
+    std::memset(QueltBSS.BlendTable, 5, sizeof QueltBSS.BlendTable);
+    // Seen from behind.
+    Polygon({{10, 10, 1, 0, 0}, {90, 10, 1, 1, 0}, {90, 90, 1, 1, 1}, {10, 90, 1, 0, 1}});
+    fillers[f]();
+    EXPECT_EQ(Drawn(), 0) << f;
+    // Wholly left of the screen.
+    Square(-200, 10, -100, 90);
+    fillers[f]();
+    EXPECT_EQ(Drawn(), 0) << f;
+    // Facing: it draws.
+    Square(10, 10, 110, 90);
+    fillers[f]();
+    EXPECT_GT(Drawn(), 0) << f;
+    std::memset(QueltBSS.BackBuffer, 0, sizeof QueltBSS.BackBuffer);
+  }
+}
+
+TEST_F(Fillers, MappedSquareShowsColumnsAndKeepsLastRowColumn) {
+  Square(0, 0, 320, 200);
+  FillMapped();
+  for (int y = 0; y < 200; ++y) {
+    EXPECT_EQ(Pixel(319, y), 0);
+  }
+  for (int x = 0; x < 320; ++x) EXPECT_EQ(Pixel(x, 199), 0);
+  // Column x shows texel column round(x * 65280 / 320 / 256) near enough:
+  // monotonic, from 0.
+  EXPECT_EQ(Pixel(0, 0), 0);
+  for (int x = 1; x < 319; ++x) EXPECT_GE(Pixel(x, 50), Pixel(x - 1, 50));
+  EXPECT_GE(Pixel(318, 50), 250);
+}
+
+TEST_F(Fillers, MaskedAndBlended) {
+  for (int i = 0; i < 65536; ++i) page_[i] = (i & 1) ? 0x88 : 0x11;
+  std::memset(QueltBSS.BackBuffer, 0x33, sizeof QueltBSS.BackBuffer);
+  Square(0, 0, 320, 200);
+  FillMasked();
+  int kept = 0, written = 0;
+  for (int x = 0; x < 319; ++x) {
+    kept += Pixel(x, 20) == 0x33;
+    written += Pixel(x, 20) == 0x11;
+  }
+  EXPECT_EQ(kept + written, 319);
+  EXPECT_GT(kept, 100);
+  EXPECT_GT(written, 100);
+
+  for (int i = 0; i < 65536; ++i) QueltBSS.BlendTable[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  std::vector<uint8_t> before(QueltBSS.BackBuffer, QueltBSS.BackBuffer + 64000);
+  FillBlended();
+  for (int x = 0; x < 319; ++x) {
+    // Texel at this pixel: 0x11 or 0x88 by the column the masked pass showed.
+    const uint8_t t = before[20 * 320 + x] == 0x33 ? 0x88 : 0x11;
+    EXPECT_EQ(Pixel(x, 20), QueltBSS.BlendTable[t << 8 | before[20 * 320 + x]]) << x;
+  }
+}
+
+TEST_F(Fillers, DepthTestIsStrictAndClearValueBlocks) {
+  for (int i = 0; i < 256000; ++i) QueltBSS.ZBuffer[i] = kZClear;
+  // z = 16384: 2^30 in 16.16, below the clear value: drawn.
+  Square(0, 0, 100, 10, 16384.0f);
+  FillMappedZ();
+  EXPECT_EQ(QueltBSS.ZBuffer[5 * 320 + 5], 1 << 30);
+  EXPECT_NE(Drawn(), 0);
+  // The same depth again draws nothing (strictly less), though the page differs.
+  for (int i = 0; i < 65536; ++i) page_[i] = 0xEE;
+  Square(0, 0, 100, 10, 16384.0f);
+  FillMappedZ();
+  EXPECT_NE(Pixel(5, 5), 0xEE);
+  // z = 32768 overflows 16.16: -2^31, drawn over everything, then blocking.
+  Square(0, 0, 50, 10, 32768.0f);
+  FillMappedZ();
+  EXPECT_EQ(QueltBSS.ZBuffer[5 * 320 + 5], INT32_MIN);
+  EXPECT_EQ(Pixel(5, 5), 0xEE);
+  for (int i = 0; i < 65536; ++i) page_[i] = 0x44;
+  Square(0, 0, 50, 10, 1.0f);
+  FillMappedZ();
+  EXPECT_EQ(Pixel(5, 5), 0xEE);
+}
+
+TEST_F(Fillers, DepthKeepsFullWidthSlopeWhenClippedRight) {
+  for (int i = 0; i < 256000; ++i) QueltBSS.ZBuffer[i] = kZClear;
+  // One row, z from 1 at x = 200 to 2 at x = 400.
+  Polygon({{200, 10, 1.0f}, {200, 12, 1.0f}, {400, 12, 2.0f}, {400, 10, 2.0f}});
+  FillMappedZ();
+  const int32_t d0 = fp::RoundToInt(1.0f * 65536.0f);
+  const int32_t dD = fp::RoundToInt((2.0f - 1.0f) * (1.0f / 200.0f) * 65536.0f);
+  EXPECT_EQ(QueltBSS.ZBuffer[10 * 320 + 200], d0);
+  EXPECT_EQ(QueltBSS.ZBuffer[10 * 320 + 318], d0 + (318 - 200) * dD);
+  EXPECT_EQ(QueltBSS.ZBuffer[10 * 320 + 319], kZClear);
+}
+
+TEST_F(Fillers, FailedPixelsStillAdvanceDepth) {
+  for (int i = 0; i < 256000; ++i) QueltBSS.ZBuffer[i] = kZClear;
+  QueltBSS.ZBuffer[10 * 320 + 5] = 0;  // blocks one pixel
+  Polygon({{0, 10, 1.0f}, {0, 11, 1.0f}, {100, 11, 3.0f}, {100, 10, 3.0f}});
+  FillMappedZ();
+  EXPECT_EQ(QueltBSS.ZBuffer[10 * 320 + 5], 0);
+  EXPECT_EQ(Pixel(5, 10), 0);
+  const float zR = 1.0f / (1.0f / 3.0f);
+  const int32_t dD = fp::RoundToInt((zR - 1.0f) * (1.0f / 100.0f) * 65536.0f);
+  EXPECT_EQ(QueltBSS.ZBuffer[10 * 320 + 6], 65536 + 6 * dD);
+}
+
+TEST(Reciprocals, Table) {
+  QueltBSS.ReciprocalTable[0] = 5;
+  BuildReciprocals();
+  EXPECT_EQ(QueltBSS.ReciprocalTable[0], 0.0f);
+  for (int k = 1; k < 32; ++k) EXPECT_EQ(QueltBSS.ReciprocalTable[k], 1.0f / k);
+}
