@@ -585,6 +585,11 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
   auto m = std::make_unique<SdlMachine>();
   SdlMachine& mach = *m;
   detail::current = m.get();
+  {
+    std::lock_guard lock(g_shown_mu);
+    g_shown.clear();
+    g_shown_w = g_shown_h = 0;
+  }
 
   detail::Terminal terminal;
   if (options.terminal_keys) {
