@@ -11,9 +11,11 @@
 #include "engine/backface.h"
 #include "engine/blend.h"
 #include "engine/edges.h"
+#include "engine/entry.h"
 #include "engine/spans.h"
 #include "engine/state.h"
 #include "engine/zspan.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -158,3 +160,14 @@ void BM_BuildBlendTablePlain(benchmark::State& s) {
 BENCHMARK(BM_BuildBlendTablePlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Command 0's start-up precalculation (palettes, textures with the blend
+// table, reciprocals, knot) on the headless machine.
+void BM_InitPart1(benchmark::State& s) {
+  pc::hl::start();
+  VARN_INFOS mail{};
+  for (auto _ : s) Start(CMD_INIT_PART1, &mail);
+  Start(CMD_CLOSE, &mail);
+  pc::hl::stop();
+}
+BENCHMARK(BM_InitPart1)->Unit(benchmark::kMillisecond);

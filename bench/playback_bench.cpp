@@ -12,14 +12,21 @@
 #include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
+#include "engine/screen.h"
 #include "engine/state.h"
+#include "platform/machine.h"
 
 namespace {
 
 struct Writer {
   std::vector<uint8_t> b;
-  void u32(uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
-  void u16(uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+  }
+  void u16(uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(v >> 8);
+  }
   void tag(const char* t) { b.insert(b.end(), t, t + 4); }
   void key(float base) {
     for (int i = 0; i < 12; ++i) {
@@ -99,6 +106,7 @@ std::vector<uint8_t> SyntheticStream() {
 }
 
 void BM_PartOneCatchUpTick(benchmark::State& state) {
+  pc::hl::start();  // the fades and the keyboard go through the headless machine
   static std::vector<uint8_t> scene_copy, stream_copy;
   Asset scene = FindAsset("SceneFile1"), stream = FindAsset("VisibilityStream1");
   if (scene.size < 4 || std::memcmp(scene.data, "PLAY", 4) != 0) {
@@ -113,6 +121,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
   auto start = [&] {
     std::memset(&S, 0, sizeof S);
     S.MailboxPtr = &mail;
+    SetScreenSize(0);  // the drawn tick that ends each call presents and draws
+    S.DrawBuffer = S.BackBuffer;
     S.SceneStart = scene.data;
     S.SceneEnd = scene.data + scene.size;
     ParseScene();
@@ -137,7 +147,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
     RunPart1();
     ticks += kTicksPerCall;
   }
-  state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);

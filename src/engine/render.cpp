@@ -116,10 +116,11 @@ void BuildFaceList(bool partOne) {
       AimBackdrop();
       if (s.BlobOn == 1) std::memcpy(s.BlobMatrix, s.ObjectToCamera, sizeof s.BlobMatrix);
     }
-    uint32_t count = mesh.VertexCount;
-    if (s.FirstVertex + count > kMaxVertices) count = kMaxVertices - s.FirstVertex;
+    // Vertices past the table's room are not projected; the numbering goes on.
+    const uint32_t room = s.FirstVertex < kMaxVertices ? kMaxVertices - s.FirstVertex : 0;
+    const uint32_t count = mesh.VertexCount < room ? mesh.VertexCount : room;
     if (count) ProjectVertices(mesh.Vertices, count, s.ObjectToCamera, s.ProjVertices + s.FirstVertex);
-    s.FirstVertex += count;
+    s.FirstVertex += mesh.VertexCount;
     if (partOne && k == kKnotObject) MapKnot(mesh);
     for (uint32_t i = 0; i < mesh.PolyCount; ++i, ++f) {
       if (f >= kMaxPolys || !s.PolyVisible[f]) continue;

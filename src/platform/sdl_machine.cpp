@@ -297,13 +297,13 @@ class SdlMachine final : public detail::Machine {
       status.store(0x00, std::memory_order_relaxed);
       bump_epoch();
       lock.lock();
-      // The next tick is due a period after this one was due (a late wake-up
-      // does not delay the ones after it); ticks that fell due while the
-      // hooks ran are skipped.
-      next += period;
+      // The next retrace is due one period after this one was; ticks that
+      // fell due while the hooks ran are skipped. Scheduling from the due
+      // time rather than the wake-up keeps a late wake-up from moving the
+      // retraces after it.
+      next = (vsync_clock.load() ? tick : next) + period;
       const auto now = Clock::now();
-      if (next <= now) next += (now - next) / period * period + period;
-      if (vsync_clock.load()) next = tick + period;
+      while (next <= now) next += period;
     }
   }
   void signal_vsync() {

@@ -661,9 +661,11 @@ BOOL MIDASconfig() {
 }
 
 uint32_t MIDASgetDisplayRefreshRate() {
-  // Three windows of ten retraces, timed from a retrace boundary; a steady
-  // reading has its windows within 1% of each other.
-  constexpr int kWindows = 3, kRetraces = 10;
+  // Three windows of 35 retraces (half a second at 70 Hz), timed from a
+  // retrace boundary; a steady reading has its windows within 1% of each
+  // other. Windows this long keep a busy machine's late wake-ups (a few
+  // milliseconds) inside that margin.
+  constexpr int kWindows = 3, kRetraces = 35;
   const midas_test::Machine& m = M();
   m.wait_retrace(m.retraces());
   uint64_t r0 = m.retraces(), t0 = m.now_ns();
