@@ -435,7 +435,8 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   if (win->window) {
-    // No display to wait for: spare the GL stack's threads.
+    // No display to wait for: spare the GL stack and its threads.
+    if (!real_display) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (real_display)
       win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!win->renderer) win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);

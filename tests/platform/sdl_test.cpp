@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include <SDL.h>
 
@@ -67,13 +66,7 @@ int frame_program(int, char**) {
 }
 
 TEST(SdlMachine, FramesComeBackThroughThePresenter) {
-  std::vector<const char*> drivers = {"dummy"};
-#ifndef __SANITIZE_ADDRESS__
-  // The offscreen driver loads the system's GL, which LeakSanitizer blames
-  // for what it keeps once it is unloaded.
-  drivers.push_back("offscreen");
-#endif
-  for (const char* driver : drivers) {
+  for (const char* driver : {"dummy", "offscreen"}) {
     pc::sdl::Options o = quiet();
     setenv("SDL_VIDEODRIVER", driver, 1);
     EXPECT_EQ(pc::sdl::run(0, nullptr, frame_program, o), 0) << driver;
