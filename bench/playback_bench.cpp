@@ -20,8 +20,13 @@ namespace {
 
 struct Writer {
   std::vector<uint8_t> b;
-  void u32(uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
-  void u16(uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+  }
+  void u16(uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(v >> 8);
+  }
   void tag(const char* t) { b.insert(b.end(), t, t + 4); }
   void key(float base) {
     for (int i = 0; i < 12; ++i) {
@@ -142,7 +147,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
     RunPart1();
     ticks += kTicksPerCall;
   }
-  state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks),
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);

@@ -10,9 +10,11 @@ namespace gen {
 namespace {
 
 constexpr int kW = 2010, kH = 160;
-// Palette layout: 0 black; 1-175 warm stone, dark to light (the carving);
-// 176-255 cool lapis stone, dark to light (the recessed field).
-constexpr int kStoneLo = 1, kStoneHi = 175, kFieldLo = 176, kFieldHi = 255;
+// Palette layout: 0 black; 1-80 lapis, dark to light (the recessed field);
+// 81-255 warm stone, dark to light (the carving). Indices rise with height
+// everywhere, field below carving, so the slopes light the relief the right
+// way round at every edge.
+constexpr int kFieldLo = 1, kFieldHi = 80, kStoneLo = 81, kStoneHi = 255;
 
 struct Frieze {
   std::vector<float> h, field;  // height 0..1; 1 where the pixel is background field

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "assets.h"
@@ -64,7 +65,18 @@ Bytes Scene(const char* name, size_t size) {
 
 }  // namespace
 
+int Run(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "varn_assetgen: %s\n", e.what());
+    return 1;
+  }
+}
+
+int Run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: varn_assetgen BUNDLE\n");
     return 2;

@@ -603,14 +603,20 @@ void Cables(Tex& t) {
   });
 }
 
+// Iron plates gone to rust: dark metal, rust bleeding from the seams and
+// in runs down the plates.
 void Rust(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 8, 6, 281), m = Fbm(u, v, 4, 4, 282);
-    t.R(x, y) = m > 0.5f ? kCopper : (m > 0.42f ? kWood : kGrey);
-    t.V(x, y) = 0.3f + n * 0.5f;
-    t.H(x, y) = n * 5;
+    float px = std::fmod(x + 0.5f, 128.f), py = std::fmod(y + 0.5f, 64.f);
+    float seam = std::min({px, 128 - px, py, 64 - py});
+    float run = Fbm2(u, v, 32, 2, 3, 283);
+    float rust = SmoothStep(0.55f, 0.7f, m + (seam < 6 ? 0.25f : 0.f) + (run - 0.5f) * 0.4f);
+    t.R(x, y) = rust > 0.5f ? kCopper : kGrey;
+    t.V(x, y) = rust > 0.5f ? 0.28f + n * 0.35f : 0.3f + n * 0.18f;
+    t.H(x, y) = seam < 1.5f ? 0.f : 1.f + n;
   });
-  t.Relief(1.0f, 0.5f);
+  t.Relief(1.2f, 0.5f);
 }
 
 void Concrete(Tex& t) {
@@ -721,18 +727,27 @@ void Sign(Tex& t, const char* word, bool lit) {
   }
   DrawTextCentred(c, word, 128, 128 + cap / 2, cap, pen);
   if (lit) {
-    // A halo, then the tubes at full glow.
-    Coverage halo(256, 256);
-    DrawTextCentred(halo, word, 128, 128 + cap / 2, cap, pen * 3.2f);
-    for (int i = 0; i < 65536; ++i) {
-      if (halo.a[i] > 0.05f) {
-        t.ramp[i] = kAccent;
-        t.v[i] = std::max(t.v[i] * 0.3f, 0.3f * halo.a[i]);
+    // A halo around the tubes (their ink spread over a few texels), then
+    // the tubes at full glow.
+    const int r = 9;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        float g = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx > 255 || yy > 255) continue;
+            float d = std::sqrt(float(dx * dx + dy * dy));
+            if (d <= r) g = std::max(g, c.a[size_t(yy) * 256 + xx] * (1 - d / r));
+          }
+        if (g > 0.08f) {
+          t.R(x, y) = kAccent;
+          t.V(x, y) = 0.12f + 0.4f * g * g;
+        }
       }
-    }
     Ink(t, c, kAccent, 1.0f);
   } else {
-    Ink(t, c, kGrey, 0.32f);
+    Ink(t, c, kGrey, 0.45f);
   }
 }
 
@@ -816,6 +831,8 @@ void Plaque(Tex& t) {
     if (c.a[i] > 0.5f) t.ramp[i] = kGold;
   }
   t.Relief(3.f, 0.7f);
+  // The engraving's floor is darker, so the lines read from a distance.
+  for (int i = 0; i < 65536; ++i) t.v[i] = Lerp(t.v[i], 0.18f, c.a[i] * 0.55f);
 }
 
 void Runes(Tex& t) {
@@ -962,23 +979,34 @@ void Painting(Tex& t, int kind) {
     } else if (kind == 2) {  // portrait
       t.R(x, y) = kWood;
       t.V(x, y) = 0.18f + n * 0.12f + brush;
-      float hx = (x + 0.5f - 128) / 40, hy = (y + 0.5f - 100) / 52;
-      float shoulders = (x + 0.5f - 128) * (x + 0.5f - 128) / (95.f * 95.f) + (y + 0.5f - 250) * (y + 0.5f - 250) / (90.f * 90.f);
+      float px = x + 0.5f - 128, py = y + 0.5f;
+      float shoulders = px * px / (92.f * 92.f) + (py - 262) * (py - 262) / (86.f * 86.f);
       if (shoulders < 1) {
         t.R(x, y) = kCrimson;
-        t.V(x, y) = 0.35f + (1 - shoulders) * 0.2f + brush;
+        t.V(x, y) = 0.3f + (1 - shoulders) * 0.25f - px / 600 + brush;
       }
-      if (hx * hx + hy * hy < 1) {
+      float neck = std::abs(px) < 16 && py > 140 && py < 185 ? 1.f : 0.f;
+      float fx = px / 36, fy = (py - 108) / 48;
+      bool face = fx * fx + fy * fy < 1;
+      if (neck > 0 || face) {
         t.R(x, y) = kSand;
-        t.V(x, y) = 0.7f - hx * 0.2f - hy * 0.1f + brush;
-        if (hy < -0.45f + 0.2f * std::abs(hx) || std::abs(hx) > 0.82f) {
+        t.V(x, y) = 0.72f - fx * 0.18f - (face ? 0.f : 0.15f) + brush;
+        // Eyes, brows, nose shadow, mouth.
+        if (face && std::abs(fy + 0.12f) < 0.06f && std::abs(std::abs(fx) - 0.38f) < 0.13f) {
           t.R(x, y) = kWood;
-          t.V(x, y) = 0.25f + brush;
+          t.V(x, y) = 0.12f;
         }
-        if (std::abs(hy + 0.05f) < 0.07f && std::abs(std::abs(hx) - 0.35f) < 0.12f) {
-          t.R(x, y) = kWood;
-          t.V(x, y) = 0.15f;
+        if (face && std::abs(fy - 0.42f) < 0.04f && std::abs(fx) < 0.3f) {
+          t.R(x, y) = kCrimson;
+          t.V(x, y) = 0.4f;
         }
+        if (face && fx > 0.02f && fx < 0.12f && fy > -0.05f && fy < 0.25f) t.V(x, y) -= 0.12f;
+      }
+      // Hair: a cap over the top of the head, falling to the shoulders.
+      float hx = px / 44, hy = (py - 96) / 56;
+      if (hx * hx + hy * hy < 1 && (fy < -0.45f + 0.15f * std::abs(fx) || (!face && py < 170))) {
+        t.R(x, y) = kWood;
+        t.V(x, y) = 0.22f + 0.15f * std::sin(px * 0.4f) * 0.5f + brush;
       }
     } else {  // city at dusk
       t.R(x, y) = kViolet;
@@ -1325,17 +1353,41 @@ void FigureFrieze(Tex& t) {
     int yy = y % 128;
     if (yy < 10 || yy > 118) h = 1.f;
     else {
-      // Striding figures: head, body, limbs, every 64 columns.
-      float cx = std::fmod(x + 0.5f, 64.f) - 32, cy = yy + 0.5f;
-      float head = std::hypot(cx - 2, cy - 28) / 8;
-      float body = std::hypot(cx / 7, (cy - 56) / 20);
-      float legA = std::abs(cx - (cy - 76) * 0.35f) , legB = std::abs(cx + (cy - 76) * 0.35f);
-      float arm = std::abs((cy - 48) - (cx - 4) * 0.6f);
-      if (head < 1) h = 0.5f + 0.5f * std::sqrt(1 - head * head);
-      else if (body < 1) h = 0.4f + 0.5f * std::sqrt(1 - body * body);
-      else if (cy > 74 && cy < 114 && std::min(legA, legB) < 3.5f) h = 0.6f;
-      else if (cx > 2 && cx < 22 && arm < 3) h = 0.6f;
-      else h = 0.05f;
+      // A procession of robed figures, every 64 columns: staff bearers
+      // and bowl bearers in turn.
+      int fig = (x / 64) & 1;
+      float cx = std::fmod(x + 0.5f, 64.f) - 28, cy = yy + 0.5f;
+      auto tube = [](float px, float py, float ax, float ay, float bx, float by, float r) {
+        float dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+        float k = Clamp01(((px - ax) * dx + (py - ay) * dy) / l2);
+        float d = std::hypot(ax + k * dx - px, ay + k * dy - py) / r;
+        return d < 1 ? std::sqrt(1 - d * d) : -1.f;
+      };
+      h = 0.05f;
+      float head = std::hypot(cx - 1, cy - 24) / 7.5f;
+      if (head < 1) h = std::max(h, 0.5f + 0.5f * std::sqrt(1 - head * head));
+      if (cy > 32 && cy < 110) {
+        float k = (cy - 32) / 78.f, hw = 8 + 10 * k;
+        float q = cx / hw;
+        if (std::abs(q) < 1) {
+          float fold = 0.08f * std::sin(cx * 0.9f + k * 2);
+          h = std::max(h, 0.35f + 0.45f * std::sqrt(1 - q * q) + fold);
+        }
+      }
+      float arm = tube(cx, cy, 3, 40, 15, 58, 3.5f);
+      if (arm > 0) h = std::max(h, 0.65f + 0.3f * arm);
+      if (fig == 0) {
+        float staff = tube(cx, cy, 17, 20, 17, 112, 2.2f);
+        if (staff > 0) h = std::max(h, 0.6f + 0.3f * staff);
+        float top = std::hypot(cx - 17, cy - 18) / 5;
+        if (top < 1) h = std::max(h, 0.7f + 0.3f * std::sqrt(1 - top * top));
+      } else {
+        float bx = cx - 19, by = cy - 54;
+        if (by < 0 && by > -8 && std::abs(bx) < 9 * std::sqrt(1 - (by / 8) * (by / 8)))
+          h = std::max(h, 0.75f);
+        float flame = std::hypot(bx / 4, (by + 14) / 7);
+        if (flame < 1) h = std::max(h, 0.6f + 0.3f * (1 - flame));
+      }
     }
     t.H(x, y) = h * 6;
   });
@@ -1355,7 +1407,9 @@ void SandFloor(Tex& t) { StoneBlocks(t, kSand, 2, 2, 0.72f, 0.08f, 761, 1.f); }
 // space (y down). The environment: sky above, clouds below, a warm light.
 void EnvMap(Tex& t, int metal, bool liquid) {
   t.Each([&](int x, int y, float u, float v) {
-    float nx = u * 2 - 1, ny = v * 2 - 1, r2 = nx * nx + ny * ny;
+    // The fillers turn v over (v = 1 is row 0), so row 0 holds normals
+    // facing down the screen and the last row normals facing up.
+    float nx = u * 2 - 1, ny = 1 - v * 2, r2 = nx * nx + ny * ny;
     float nz = std::sqrt(std::max(0.f, 1 - r2));
     // Reflect the view (0, 0, 1) about n: r = 2 n nz - (0,0,1).
     float ry = 2 * ny * nz;  // y down: negative is up
@@ -1400,19 +1454,26 @@ void Planet(Tex& t) {
       t.R(x, y) = kCloud;
       t.V(x, y) = 0.6f + (c - 0.62f) * 2.f;
     }
-    if (lat > 0.86f + (n - 0.5f) * 0.15f) {  // ice caps
+    if (lat > 0.94f + (n - 0.5f) * 0.08f) {  // ice caps
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.8f + (n - 0.5f) * 0.2f;
     }
   });
 }
 
+// Ice and cloud: mostly white, with pale blue cracks and cloud swirls, so
+// it reads as a polar cap however the planet's faces map it.
 void CloudBands(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float n = Fbm2(u, v, 4, 16, 5, 811);
-    float band = std::sin((v * 6 + n * 0.8f) * kPi * 2);
-    t.R(x, y) = band > 0 ? kCloud : kSlate;
-    t.V(x, y) = 0.55f + band * 0.3f + (n - 0.5f) * 0.2f;
+    float n = Fbm2(u, v, 4, 8, 5, 811);
+    float swirl = std::sin((v * 3 + n * 1.2f) * kPi * 2) * 0.5f + 0.5f;
+    float crack = std::abs(Fbm(u, v, 8, 4, 812) - 0.5f);
+    t.R(x, y) = swirl > 0.35f ? kIvory : kSlate;
+    t.V(x, y) = swirl > 0.35f ? 0.8f + swirl * 0.15f + (n - 0.5f) * 0.12f : 0.86f + (n - 0.5f) * 0.1f;
+    if (crack < 0.01f) {
+      t.R(x, y) = kBlue;
+      t.V(x, y) = 0.62f;
+    }
   });
 }
 

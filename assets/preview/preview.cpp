@@ -1,9 +1,13 @@
-// varn_preview BUNDLE OUTDIR: writes every image asset of the bundle as PNG
-// files and contact sheets, so the content can be looked at without running
-// the show. Reads the bundle's own formats, not the generator's structures.
+// varn_preview BUNDLE OUTDIR [STEP1 STEP2]: writes every image asset of the
+// bundle as PNG files and contact sheets, and renders both scenes from their
+// cameras every STEP1 / STEP2 frames (300 and 150 unless given), so the
+// content can be looked at without running the show. Reads the bundle's own
+// formats, not the generator's structures.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "scene_render.h"
 
 namespace {
 
@@ -208,7 +214,7 @@ void Font(const Bundle& b) {
   const uint8_t* f = b.data.data() + it->second.first;
   size_t size = it->second.second;
   const int s = 4;
-  Image img(490 * s, 7 * s + 60 * s);
+  Image img(490 * s, 7 * s + 200);
   uint8_t ink[3] = {255, 255, 255}, cell[2][3] = {{40, 40, 60}, {60, 40, 40}};
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 490; ++x) {
@@ -226,15 +232,15 @@ void Font(const Bundle& b) {
   for (int y = 7 * s; y < img.h; ++y)
     for (int x = 0; x < img.w; ++x) img.Set(x, y, blue);
   for (int l = 0; l < 6; ++l) {
-    int px = 4, py = 7 * s + 8 + l * 20;
+    int px = 4, py = 7 * s + 8 + l * 30;
     for (const char* c = lines[l]; *c; ++c, px += 5) {
       int code = uint8_t(*c);
       for (int r = 0; r < 7; ++r)
         for (int k = 0; k < 4; ++k) {
           size_t at = 1078 + size_t(r) * 492 + 5 * (code - 32) + k;
           if (code < 32 || code > 129 || at >= size || f[at] != 255) continue;
-          for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx) img.Set((px + k) * 2 + dx, py + r * 2 + dy, ink);
+          for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 3; ++dx) img.Set((px + k) * 3 + dx, py + r * 3 + dy, ink);
         }
     }
   }
@@ -342,11 +348,89 @@ void Intro(const Bundle& b) {
   WritePng("captions.png", caps);
 }
 
+struct SceneCtx {
+  const Bundle* b;
+  bool partOne;
+  uint8_t solid70[65536];
+  uint8_t pal[768];
+};
+
+const uint8_t* SlotFor(int m, int frame, void* vctx) {
+  auto* c = static_cast<SceneCtx*>(vctx);
+  const Bundle& b = *c->b;
+  if (c->partOne) {
+    const uint8_t* t1 = b.Get("TextureSet1", 81 * 65536);
+    const uint8_t* sp = b.Get("SpareTextures", 4 * 65536);
+    if (m == 34 && frame >= 4614) return sp;
+    if (m == 43 && frame >= 6400) return sp + 65536;
+    if (m == 40 && frame >= 6400) return sp + 2 * 65536;
+    if (m == 36 && frame >= 4386) return sp + 3 * 65536;
+    return m >= 0 && m < 81 ? t1 + 65536 * size_t(m) : nullptr;
+  }
+  const uint8_t* t2 = b.Get("TextureSet2", 11 * 65536);
+  if (m >= 0 && m < 5) return t2 + 65536 * size_t(m);
+  if (m == 5) return c->solid70;
+  if (m >= 6 && m < 12) return t2 + 65536 * size_t(m - 1);
+  return nullptr;
+}
+
+const uint8_t* PaletteFor(int frame, void* vctx) {
+  auto* c = static_cast<SceneCtx*>(vctx);
+  if (!c->partOne) return c->b->Get("Part2Palette", 768);
+  static const int starts[10] = {0, 1201, 1801, 2241, 2501, 3173, 4652, 4734, 5201, 6306};
+  static const int pairs[10][2] = {{2, 0}, {0, 0}, {0, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 4}, {3, 4}};
+  int k = 0;
+  while (k < 9 && frame >= starts[k + 1]) ++k;
+  std::memcpy(c->pal, c->b->Get("BasePalettes", 4 * 768) + 768 * pairs[k][0], 720);
+  std::memcpy(c->pal + 720, c->b->Get("TopPalettes", 5 * 768) + 768 * pairs[k][1], 48);
+  return c->pal;
+}
+
+// Contact sheets of both scenes from their cameras, every `step` frames.
+void Scenes(const Bundle& b, int step1, int step2) {
+  for (int part = 1; part <= 2; ++part) {
+    SceneCtx ctx{&b, part == 1, {}, {}};
+    std::memset(ctx.solid70, 70, sizeof ctx.solid70);
+    size_t size = part == 1 ? 3020314 : 526330, ssize = part == 1 ? 461836 : 60010;
+    const uint8_t* sc = b.Get(part == 1 ? "SceneFile1" : "SceneFile2", size);
+    const uint8_t* st = b.Get(part == 1 ? "VisibilityStream1" : "VisibilityStream2", part == 1 ? 461836 : 60012);
+    if (std::memcmp(sc, "PLAY", 4) != 0) {
+      std::printf("varn_preview: scene %d not generated yet; no scene sheet\n", part);
+      continue;
+    }
+    SceneInputs in{sc, size, st, ssize, part == 1, SlotFor, PaletteFor, &ctx};
+    std::string err;
+    std::vector<SceneView> views = RenderScene(in, part == 1 ? step1 : step2, err);
+    if (views.empty()) {
+      std::fprintf(stderr, "varn_preview: scene %d: %s\n", part, err.c_str());
+      continue;
+    }
+    const int cols = 6;
+    int rows = int((views.size() + cols - 1) / cols);
+    Image sheet(cols * 322, rows * 202);
+    for (size_t i = 0; i < views.size(); ++i) {
+      int ox = int(i % cols) * 322, oy = int(i / cols) * 202;
+      for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) sheet.Set(ox + x, oy + y, &views[i].rgb[(size_t(y) * 320 + x) * 3]);
+      // The frame number, in the engine's font, top left.
+      auto it = b.dir.find("FontBitmap");
+      std::string label = std::to_string(views[i].frame);
+      uint8_t white[3] = {255, 255, 255};
+      for (size_t ch = 0; ch < label.size() && it != b.dir.end(); ++ch)
+        for (int r = 0; r < 7; ++r)
+          for (int k = 0; k < 4; ++k)
+            if (b.data[it->second.first + 1078 + size_t(r) * 492 + 5 * size_t(label[ch] - 32) + k] == 255)
+              sheet.Set(ox + 2 + int(ch) * 5 + k, oy + 2 + r, white);
+    }
+    WritePng(part == 1 ? "sheet_scene1.png" : "sheet_scene2.png", sheet);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: varn_preview BUNDLE OUTDIR\n");
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: varn_preview BUNDLE OUTDIR [STEP1 STEP2]\n");
     return 2;
   }
   Bundle b;
@@ -360,5 +444,7 @@ int main(int argc, char** argv) {
   EndPictures(b);
   Font(b);
   Intro(b);
+  int step1 = argc == 5 ? std::atoi(argv[3]) : 300, step2 = argc == 5 ? std::atoi(argv[4]) : 150;
+  Scenes(b, std::max(1, step1), std::max(1, step2));
   return 0;
 }

@@ -21,7 +21,9 @@ uint16_t StoreControlWord() {
 }
 void LoadControlWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
 // fnsave stores the 108-byte protected-mode image and re-initialises the unit.
-void SaveUnit(uint8_t* area) { __asm__ volatile("fnsave %0" : "=m"(*reinterpret_cast<uint8_t(*)[108]>(area))); }
+void SaveUnit(uint8_t* area) {
+  __asm__ volatile("fnsave %0" : "=m"(*reinterpret_cast<uint8_t(*)[108]>(area)));
+}
 void RestoreUnit(const uint8_t* area) {
   __asm__ volatile("frstor %0" : : "m"(*reinterpret_cast<const uint8_t(*)[108]>(area)));
 }

@@ -13,7 +13,7 @@ constexpr int32_t kFadeStepBytes = 768;
 extern int32_t CurrentPalette;  // palette SelectPalette loaded last, -1 after ResetPalette
 extern uint8_t Part2FadeInTable[64 * 768];
 extern uint8_t Part2FadeOutTable[64 * 768];
-extern int32_t Part2FadeInStep, Part2FadeOutStep;  // byte offsets of the next step
+extern int32_t Part2FadeInStep, Part2FadeOutStep;                 // byte offsets of the next step
 extern int32_t Part1FadeWait, Part2FadeInWait, Part2FadeOutWait;  // calls left on a step
 
 // Load a 768-byte palette into the DAC.

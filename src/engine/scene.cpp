@@ -11,7 +11,9 @@ EngineState& S = QueltBSS;
 uint64_t FileSize() { return static_cast<uint64_t>(S.SceneEnd - S.SceneStart); }
 
 // True when [offset, offset + length) lies inside the file.
-bool Inside(uint64_t offset, uint64_t length) { return offset <= FileSize() && length <= FileSize() - offset; }
+bool Inside(uint64_t offset, uint64_t length) {
+  return offset <= FileSize() && length <= FileSize() - offset;
+}
 
 uint64_t OffsetOf(const uint8_t* p) { return static_cast<uint64_t>(p - S.SceneStart); }
 

@@ -41,22 +41,34 @@ enum : uint32_t { TRACK_OBJECT = 1, TRACK_AXES = 2, TRACK_CAMERA = 3 };
 constexpr uint32_t kSceneObjectSize = 104;
 constexpr uint32_t kSceneVertexSize = 12;  // x, y, z
 constexpr uint32_t kScenePolySize = 28;
-constexpr uint32_t kPolyFirstCorner = 0;   // u32
-constexpr uint32_t kPolyCornerCount = 4;   // u32
-constexpr uint32_t kPolyNormal = 12;       // 3 floats
-constexpr uint32_t kPolyFlags = 24;        // u16
-constexpr uint32_t kPolyMaterial = 26;     // u16, 255 = none
+constexpr uint32_t kPolyFirstCorner = 0;  // u32
+constexpr uint32_t kPolyCornerCount = 4;  // u32
+constexpr uint32_t kPolyNormal = 12;      // 3 floats
+constexpr uint32_t kPolyFlags = 24;       // u16
+constexpr uint32_t kPolyMaterial = 26;    // u16, 255 = none
 constexpr uint32_t kSceneCornerSize = 24;
-constexpr uint32_t kCornerVertex = 0;      // u32
-constexpr uint32_t kCornerNormal = 4;      // 3 floats
-constexpr uint32_t kCornerU = 16;          // float
-constexpr uint32_t kCornerV = 20;          // float
-constexpr uint32_t kSceneTrackSize = 16;   // 12-byte name, u32 kind
-constexpr uint32_t kSceneKeySize = 48;     // 12 floats, three rows of four
+constexpr uint32_t kCornerVertex = 0;     // u32
+constexpr uint32_t kCornerNormal = 4;     // 3 floats
+constexpr uint32_t kCornerU = 16;         // float
+constexpr uint32_t kCornerV = 20;         // float
+constexpr uint32_t kSceneTrackSize = 16;  // 12-byte name, u32 kind
+constexpr uint32_t kSceneKeySize = 48;    // 12 floats, three rows of four
 
-inline uint16_t LoadU16(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
-inline uint32_t LoadU32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-inline float LoadF32(const uint8_t* p) { float v; std::memcpy(&v, p, 4); return v; }
+inline uint16_t LoadU16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline uint32_t LoadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline float LoadF32(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 inline void StoreU16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 inline void StoreF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
 // The 12 floats of a SCENE_KEY at p.

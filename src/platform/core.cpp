@@ -547,7 +547,7 @@ void Machine::int33(REGS* in, REGS* out) {
       break;
     case 0x05: {
       take_mouse(&dx, &dy, &left);
-      (void)dx, (void)dy;
+      mouse_dx_ += dx, mouse_dy_ += dy;
       const bool was = mouse_left_;
       mouse_left_ = left;
       if (left && !was) ++mouse_presses_;
@@ -563,6 +563,8 @@ void Machine::int33(REGS* in, REGS* out) {
     }
     case 0x0B:
       take_mouse(&dx, &dy, &left);
+      dx += mouse_dx_, dy += mouse_dy_;
+      mouse_dx_ = mouse_dy_ = 0;
       mouse_left_ = left;
       out->w.cx = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(dx, -32768, 32767)));
       out->w.dx = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(dy, -32768, 32767)));

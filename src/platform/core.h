@@ -119,6 +119,8 @@ class Machine {
   uint64_t run_ = 0;
   bool mouse_left_ = false;
   int mouse_presses_ = 0;
+  // Motion taken with a button query, kept for the next motion query.
+  int mouse_dx_ = 0, mouse_dy_ = 0;
 };
 
 // The machine pc.h talks to; null when none runs.

@@ -288,8 +288,11 @@ class SdlMachine final : public detail::Machine {
       status.store(0x00, std::memory_order_relaxed);
       bump_epoch();
       lock.lock();
-      // Ticks that fell due while the hooks ran are skipped.
-      next = tick + period;
+      // The next retrace is due one period after this one was; ticks that
+      // fell due while the hooks ran are skipped. Scheduling from the due
+      // time rather than the wake-up keeps a late wake-up from moving the
+      // retraces after it.
+      next = (vsync_clock.load() ? tick : next) + period;
       const auto now = Clock::now();
       while (next <= now) next += period;
     }

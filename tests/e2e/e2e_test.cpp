@@ -70,24 +70,28 @@ Result Collect(pid_t pid, int fd, int seconds, const std::function<void(const st
   }
 }
 
-// Standard output and error through a pipe; standard input from /dev/null.
-Result RunPiped(const std::vector<std::string>& args, int seconds = 60) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return {};
+// Standard output and error through a pipe; standard input a pipe holding
+// `input`.
+Result RunPiped(const std::vector<std::string>& args, const std::string& input = "", int seconds = 60) {
+  int pipefd[2], infd[2];
+  if (pipe(pipefd) != 0 || pipe(infd) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     SetEnvironment();
-    int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
+    dup2(infd[0], 0);
+    close(infd[1]);
     dup2(pipefd[1], 1);
     dup2(pipefd[1], 2);
     close(pipefd[0]);
     Exec(args);
   }
   close(pipefd[1]);
+  close(infd[0]);
+  (void)!write(infd[1], input.data(), input.size());
   fcntl(pipefd[0], F_SETFL, O_NONBLOCK);
   Result r = Collect(pid, pipefd[0], seconds);
   close(pipefd[0]);
+  close(infd[1]);
   return r;
 }
 
@@ -118,15 +122,30 @@ TEST(Varn, BadArgumentPrintsTheErrorAndTheUsage) {
   }
 }
 
+// Shown when the display's refresh cannot be measured; any key but Esc
+// goes on.
+const char* const kRefreshWarning =
+    "Warning! Unable to synchronize to display refresh!\n"
+    "This can lead to problems in music output and flickering.\n"
+    "This usually happens only when running under Windows 95 - please consider\n"
+    "running DOS programs in DOS instead.\n"
+    "Press Esc to quit or any other key to continue\n";
+
+std::string WithoutRefreshWarning(std::string output) {
+  const std::string warning = kRefreshWarning;
+  if (output.rfind(warning, 0) == 0) output.erase(0, warning.size());
+  return output;
+}
+
 TEST(Varn, MissingModule) {
-  Result r = RunPiped({"varn", "no-such-module.xm"});
+  Result r = RunPiped({"varn", "no-such-module.xm"}, " ");
   EXPECT_EQ(r.status, 255);
+  const std::string output = WithoutRefreshWarning(r.output);
   const std::string head = "Initializing MIDAS Sound System\nLoading music\nMIDAS error: ";
-  EXPECT_NE(r.output.find(head), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.back(), '\n') << r.output;
+  EXPECT_EQ(output.rfind(head, 0), 0u) << r.output;
   // The library's message, on one line.
-  const size_t at = r.output.find(head);
-  if (at != std::string::npos) EXPECT_GT(r.output.size(), at + head.size() + 1);
+  EXPECT_GT(output.size(), head.size() + 1) << r.output;
+  EXPECT_EQ(output.find('\n', head.size()), output.size() - 1) << r.output;
 }
 
 TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
@@ -143,7 +162,12 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
   // Esc from the moment the show runs, every half second: the intro ends on
   // the first, and a later one ends the part then running.
   auto lastEsc = Clock::now() - std::chrono::seconds(1);
+  bool warned = false;
   Result r = Collect(pid, master, 90, [&](const std::string& output) {
+    if (!warned && output.find("Press Esc to quit or any other key") != std::string::npos) {
+      warned = true;
+      (void)!write(master, " ", 1);
+    }
     if (output.find("Loading music") == std::string::npos) return;
     if (Clock::now() - lastEsc < std::chrono::milliseconds(500)) return;
     lastEsc = Clock::now();

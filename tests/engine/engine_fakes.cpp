@@ -46,6 +46,10 @@ void BuildReciprocals() { Logged("BuildReciprocals"); }
 void RunPart1() { Logged("RunPart1"); }
 void RunPart2() { Logged("RunPart2"); }
 void UpdateBlob() { Logged("UpdateBlob"); }
+int32_t AnimFrameNow() { return QueltBSS.AnimFrame; }
+const uint32_t* CurrentAATables() { return QueltBSS.AATables; }
+void SelectSceneFile(int part) { Logged("SelectSceneFile " + std::to_string(part)); }
+void ResetVisibility(int part) { Logged("ResetVisibility " + std::to_string(part)); }
 void ShowStatus() { Logged("ShowStatus"); }
 float ProjYNow() { return E.projY; }
 void ResetAnimTextures() { Logged("ResetAnimTextures"); }

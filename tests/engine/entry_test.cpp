@@ -8,16 +8,6 @@ namespace {
 using fake::E;
 using fake::M;
 
-// The part's scene file and visibility stream, from their first bytes.
-void ExpectSceneOfPart(int part) {
-  const auto& scene = M.assets[part == 1 ? "SceneFile1" : "SceneFile2"];
-  const auto& stream = M.assets[part == 1 ? "VisibilityStream1" : "VisibilityStream2"];
-  EXPECT_EQ(QueltBSS.SceneStart, scene.data());
-  EXPECT_EQ(QueltBSS.SceneEnd, scene.data() + scene.size());
-  EXPECT_EQ(QueltBSS.VisibilityCursor, stream.data());
-  EXPECT_EQ(QueltBSS.VisibilityEnd, stream.data() + stream.size());
-  for (int32_t h : QueltBSS.HoldCount) ASSERT_EQ(h, -1);
-}
 
 TEST_F(EngineTest, Part1SetUpInOrder) {
   EngineState& s = QueltBSS;
@@ -36,12 +26,12 @@ TEST_F(EngineTest, Part1SetUpInOrder) {
   };
   Start(CMD_INIT_PART1, &mailbox);
   EXPECT_EQ(M.Log(),
-            "InitFPU ParseScene int10 0013 ResetPalette ResetAnimTextures WrapUV "
+            "InitFPU SelectSceneFile 1 ParseScene int10 0013 ResetPalette ResetAnimTextures WrapUV ResetVisibility 1 "
             "BuildPalettes InitTextures BuildReciprocals InitKnot FillZBuffer");
-  EXPECT_EQ(inkAtStep[5], "BuildPalettes:1000");
-  EXPECT_EQ(inkAtStep[6], "InitTextures:1100");
-  EXPECT_EQ(inkAtStep[7], "BuildReciprocals:1110");
-  EXPECT_EQ(inkAtStep[8], "InitKnot:1111");
+  EXPECT_EQ(inkAtStep[7], "BuildPalettes:1000");
+  EXPECT_EQ(inkAtStep[8], "InitTextures:1100");
+  EXPECT_EQ(inkAtStep[9], "BuildReciprocals:1110");
+  EXPECT_EQ(inkAtStep[10], "InitKnot:1111");
   // The wipe, then the set-up's own values.
   EXPECT_EQ(s.MailboxPtr, nullptr);
   EXPECT_EQ(s.MouseOn + s.TimingOn + s.Video640 + s.AntiAliasOn + s.ZMode, 0);
@@ -51,7 +41,6 @@ TEST_F(EngineTest, Part1SetUpInOrder) {
   EXPECT_EQ(s.HalfRate + s.BlobOn + s.EventsOn, 3);
   EXPECT_EQ(s.ScreenW, 320);
   EXPECT_EQ(s.DrawBuffer, s.BackBuffer);
-  ExpectSceneOfPart(1);
   for (uint8_t f : ClearFlags) ASSERT_EQ(f, 1);
   // Kept: outside the area.
   EXPECT_EQ(BlurDistance, 3);
@@ -76,10 +65,10 @@ TEST_F(EngineTest, Part2SetUpInOrder) {
   };
   Start(CMD_INIT_PART2, &mailbox);
   EXPECT_EQ(M.Log(),
-            "ParseScene ResetAnimTextures SetTextureBankBase BuildReciprocals "
+            "SelectSceneFile 2 ParseScene ResetAnimTextures ResetVisibility 2 SetTextureBankBase BuildReciprocals "
             "FillZBuffer LoadPart2Textures ShiftMaterial7Corners");
   EXPECT_TRUE(paletteLoadedLast);
-  ExpectSceneOfPart(2);
+
   EXPECT_EQ(s.AntiAliasOn + s.Video640 + s.MouseOn + s.TimingOn, 0);
   EXPECT_EQ(s.HalfRate + s.BlobOn + s.EventsOn, 0);
   EXPECT_EQ(s.ZMode, 1);
@@ -129,11 +118,15 @@ TEST_F(EngineTest, SwitchCommands) {
 }
 
 TEST_F(EngineTest, RunningCommandsReachTheirFamilies) {
+  QueltBSS.AnimFrame = 4321;
   E.projY = 1.5f;
+  mailbox.Frame = -7;
   Start(CMD_RUN_PART1, &mailbox);
   Start(CMD_SHOW_STATUS, &mailbox);
   Start(CMD_RUN_PART2, &mailbox);
+  EXPECT_EQ(mailbox.Frame, -7);
   Start(CMD_SYNC, &mailbox);
+  EXPECT_EQ(mailbox.Frame, 4321);
   Start(CMD_CLOSE, &mailbox);
   EXPECT_EQ(mailbox.Offset, 1.5f);
   EXPECT_EQ(M.Log(), "RunPart1 ShowStatus RunPart2 UpdateBlob RestoreFPU");

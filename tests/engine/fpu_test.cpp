@@ -1,3 +1,5 @@
+#include "engine/fpu.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -5,7 +7,6 @@
 #include <limits>
 
 #include "common/fp.h"
-#include "engine/fpu.h"
 
 namespace {
 
@@ -76,8 +77,15 @@ TEST(FloatingPointMode, ShowArithmetic) {
     int32_t out;
   };
   const int32_t kMin = std::numeric_limits<int32_t>::min();
-  for (Case c : {Case{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2}, {0.49999997f, 0}, {1e10f, kMin},
-                 {-3e9f, kMin}, {2147483648.0f, kMin}, {std::nanf(""), kMin}})
+  for (Case c : {Case{2.5f, 2},
+                 {3.5f, 4},
+                 {-0.5f, 0},
+                 {-1.5f, -2},
+                 {0.49999997f, 0},
+                 {1e10f, kMin},
+                 {-3e9f, kMin},
+                 {2147483648.0f, kMin},
+                 {std::nanf(""), kMin}})
     EXPECT_EQ(fp::RoundToInt(Opaque(c.in)), c.out) << c.in;
   // Division by zero gives an infinity and nothing traps.
   float q = Opaque(1.0f) / Opaque(0.0f);
@@ -111,7 +119,8 @@ TEST(ConcatMatrix, IdentitiesAndAGeneralCase) {
   ConcatMatrix(&a, &b, &out);
   float world[3], cam[3];
   for (int i = 0; i < 3; ++i)
-    world[i] = b.m[4 * i] * p[0] + b.m[4 * i + 1] * p[1] + b.m[4 * i + 2] * p[2] + b.m[4 * i + 3] - a.m[4 * i + 3];
+    world[i] =
+        b.m[4 * i] * p[0] + b.m[4 * i + 1] * p[1] + b.m[4 * i + 2] * p[2] + b.m[4 * i + 3] - a.m[4 * i + 3];
   for (int i = 0; i < 3; ++i) {
     cam[i] = a.m[4 * i] * world[0] + a.m[4 * i + 1] * world[1] + a.m[4 * i + 2] * world[2];
     float got = out.m[4 * i] * p[0] + out.m[4 * i + 1] * p[1] + out.m[4 * i + 2] * p[2] + out.m[4 * i + 3];

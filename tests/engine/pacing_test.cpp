@@ -1,9 +1,8 @@
+#include "engine/pacing.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-
 #include "engine/entry.h"
-#include "engine/pacing.h"
 #include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/screen.h"
@@ -72,7 +71,7 @@ TEST_F(Pacing, FirstCallDrawsExactlyOneTick) {
   RunPart1();
   EXPECT_EQ(Ticks(), 1);
   EXPECT_EQ(LastFrameNumber, 0);
-  EXPECT_EQ(S.ZMode, 0);  // cleared before the drawn frame
+  EXPECT_EQ(S.ZMode, 0);       // cleared before the drawn frame
   EXPECT_EQ(mail.Frame, -99);  // only catch-up ticks write it
   EXPECT_EQ(S.TickParity, 1);
   EXPECT_EQ(S.AnimFrame, 0);

@@ -1,7 +1,8 @@
+#include "engine/palette.h"
+
 #include <gtest/gtest.h>
 
 #include "bundle.h"
-#include "engine/palette.h"
 #include "engine/state.h"
 #include "playback_support.h"
 
@@ -32,8 +33,8 @@ TEST(Fades, ComponentValuesAtTheListedSteps) {
     uint8_t white[4], black[4];
   };
   const Case cases[] = {
-      {0, {0, 1, 62, 63}, {0, 1, 62, 63}},     {1, {1, 1, 62, 63}, {0, 0, 61, 62}},
-      {61, {61, 61, 62, 63}, {0, 0, 1, 2}},    {62, {62, 62, 62, 63}, {0, 0, 0, 1}},
+      {0, {0, 1, 62, 63}, {0, 1, 62, 63}},  {1, {1, 1, 62, 63}, {0, 0, 61, 62}},
+      {61, {61, 61, 62, 63}, {0, 0, 1, 2}}, {62, {62, 62, 62, 63}, {0, 0, 0, 1}},
       {63, {63, 62, 62, 63}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases)

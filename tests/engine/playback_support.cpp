@@ -35,7 +35,8 @@ void FillDAC(uint8_t value) {
 
 bool HaveBuiltInScenes() {
   Asset one = FindAsset("SceneFile1"), two = FindAsset("SceneFile2");
-  return one.size > 4 && two.size > 4 && std::memcmp(one.data, "PLAY", 4) == 0 && std::memcmp(two.data, "PLAY", 4) == 0;
+  return one.size > 4 && two.size > 4 && std::memcmp(one.data, "PLAY", 4) == 0 &&
+         std::memcmp(two.data, "PLAY", 4) == 0;
 }
 
 }  // namespace playback_test

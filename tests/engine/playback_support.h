@@ -17,11 +17,22 @@ struct Bytes {
   std::vector<uint8_t> b;
   size_t size() const { return b.size(); }
   void tag(const char* t) { b.insert(b.end(), t, t + 4); }
-  void u16(uint16_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8); }
-  void u32(uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF); }
-  void f32(float v) { uint32_t u; std::memcpy(&u, &v, 4); u32(u); }
+  void u16(uint16_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back(v >> 8);
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+  }
+  void f32(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    u32(u);
+  }
   void zeros(size_t n) { b.insert(b.end(), n, 0); }
-  void put32(size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF; }
+  void put32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  }
   void append(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); }
 };
 

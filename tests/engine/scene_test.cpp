@@ -1,8 +1,13 @@
+#include "engine/scene.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "bundle.h"
-#include "engine/scene.h"
 #include "engine/state.h"
+#include "engine/tracks.h"
+#include "engine/visibility.h"
 #include "playback_support.h"
 
 using namespace playback_test;
@@ -197,6 +202,49 @@ TEST(FindChunk, TagMustLieWhollyInsideTheFile) {
   f.b.push_back('2');
   UseScene(f);
   EXPECT_EQ(FindChunk("MSH2"), f.b.data() + 8);
+}
+
+// Damaged files: whatever the bytes, the parse and the reads that follow it
+// stay inside the file (the sanitizers watch).
+TEST(ParseScene, DamagedFilesStayInside) {
+  for (bool packed : {true, false}) {
+    SceneSpec spec = PackedSpec();
+    spec.packed = packed;
+    const Bytes whole = Build(spec);
+    std::mt19937 rng(packed ? 1 : 2);
+    for (int round = 0; round < 3000; ++round) {
+      Bytes f = whole;
+      if (round % 3 == 0) f.b.resize(rng() % f.b.size());
+      for (int k = 0, n = 1 + rng() % 8; k < n && !f.b.empty(); ++k) {
+        size_t at = rng() % f.b.size();
+        f.b[at] = static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng());
+      }
+      std::vector<uint8_t> copy = f.b;
+      UseScene(f);
+      ParseScene();
+      for (int32_t& h : S.HoldCount) h = -1;
+      S.VisibilityCursor = copy.data();
+      S.VisibilityEnd = copy.data() + copy.size();
+      for (int tick = 0; tick < 6; ++tick) {
+        S.HalfRate = tick < 3;
+        S.TickParity = tick & 1;
+        S.AnimFrame = tick;
+        float key[12];
+        LoadKey(GetCameraTrack(), key);
+        LoadKey(GetAxesTrack(), key);
+        for (uint32_t i = 0; i < (S.ObjectCount < 64 ? S.ObjectCount : 64); ++i)
+          LoadKey(GetMeshTrack(S.ObjectTracks[i]), key);
+        StepVisibility();
+      }
+      for (uint32_t i = 0; i < (S.ObjectCount < 64 ? S.ObjectCount : 64); ++i) {
+        const MESH_ENTRY& m = S.MeshTable[i];
+        if (!m.Vertices) break;
+        EXPECT_LE(m.Vertices + 12 * m.VertexCount, S.SceneEnd);
+        EXPECT_LE(m.Polys + 28 * m.PolyCount, S.SceneEnd);
+        EXPECT_LE(m.Corners + 24 * m.CornerCount, S.SceneEnd);
+      }
+    }
+  }
 }
 
 // The built-in scenes, once the bundle is linked in.

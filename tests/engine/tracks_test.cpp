@@ -1,8 +1,9 @@
+#include "engine/tracks.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/scene.h"
 #include "engine/state.h"
-#include "engine/tracks.h"
 #include "playback_support.h"
 
 using namespace playback_test;

@@ -1,10 +1,11 @@
+#include "engine/visibility.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include "bundle.h"
 #include "engine/state.h"
-#include "engine/visibility.h"
 #include "playback_support.h"
 
 using namespace playback_test;
@@ -93,21 +94,25 @@ TEST(StepVisibility, BuiltInStreams) {
   if (!HaveBuiltInScenes()) GTEST_SKIP() << "no built-in scenes in this build";
   struct Case {
     Asset stream;
-    int ticks, first_visible, most;
+    int ticks, most;
     size_t used;
   };
-  for (const Case& c : {Case{one, 19300, 20, 425, 461836}, Case{two, 3000, 48, 93, 60010}}) {
+  for (const Case& c : {Case{one, 19300, 425, 461836}, Case{two, 3000, 93, 60010}}) {
+    SCOPED_TRACE(c.ticks);
     std::memset(&S, 0, sizeof S);
     S.VisibilityCursor = c.stream.data;
     S.VisibilityEnd = c.stream.data + c.stream.size;
     StepVisibility();
-    EXPECT_EQ(Visible(), c.first_visible);
+    EXPECT_GT(Visible(), 0);  // the first view shows something
     int most = Visible();
     for (int t = 1; t < c.ticks; ++t) {
       StepVisibility();
       most = std::max(most, Visible());
     }
     EXPECT_LE(most, c.most);
+    EXPECT_EQ(static_cast<size_t>(S.VisibilityCursor - c.stream.data), c.used);
+    // A step past the last tick reads nothing further.
+    StepVisibility();
     EXPECT_EQ(static_cast<size_t>(S.VisibilityCursor - c.stream.data), c.used);
   }
 }

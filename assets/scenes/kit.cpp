@@ -1,0 +1,270 @@
+#include "kit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace scenes {
+
+void Grid(Object& ob, V3 o, V3 u, V3 v, float w, float h, int nu, int nv, int mat, float tile,
+          const std::vector<Hole>& holes, int tag) {
+  for (int j = 0; j < nv; j++)
+    for (int i = 0; i < nu; i++) {
+      bool hole = false;
+      for (auto& hl : holes) hole |= i >= hl.u0 && i < hl.u1 && j >= hl.v0 && j < hl.v1;
+      if (hole) continue;
+      float a0 = w * i / nu, a1 = w * (i + 1) / nu, b0 = h * j / nv, b1 = h * (j + 1) / nv;
+      std::vector<V3> pts = {o + u * a0 + v * b0, o + u * a1 + v * b0, o + u * a1 + v * b1,
+                             o + u * a0 + v * b1};
+      ob.AddPoly(pts, {{{a0 / tile, b0 / tile}}, {{a1 / tile, b0 / tile}}, {{a1 / tile, b1 / tile}},
+                       {{a0 / tile, b1 / tile}}},
+                 mat, tag);
+    }
+}
+
+static int Cells(float len, float cell) { return std::max(1, int(std::lround(len / cell))); }
+
+void Room(Object& ob, const RoomSpec& r) {
+  V3 d = r.hi - r.lo;
+  V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+  const float c = r.cell, fc = r.fcell;
+  const int rows = r.rows > 0 ? r.rows : Cells(d.z, c);
+  if (r.floor) Grid(ob, r.lo, X, Y, d.x, d.y, Cells(d.x, fc), Cells(d.y, fc), r.floorMat, r.tile, r.floorHoles);
+  if (r.ceiling)
+    Grid(ob, {r.lo.x, r.lo.y, r.hi.z}, Y, X, d.y, d.x, Cells(d.y, fc), Cells(d.x, fc), r.ceilMat, r.tile, r.ceilHoles);
+  if (r.walls[0])
+    Grid(ob, r.lo, Y, Z, d.y, d.z, Cells(d.y, c), rows, r.wallMat, r.tile, r.doors[0]);
+  if (r.walls[1])
+    Grid(ob, {r.hi.x, r.hi.y, r.lo.z}, Y * -1, Z, d.y, d.z, Cells(d.y, c), rows, r.wallMat,
+         r.tile, r.doors[1]);
+  if (r.walls[2])
+    Grid(ob, {r.hi.x, r.lo.y, r.lo.z}, X * -1, Z, d.x, d.z, Cells(d.x, c), rows, r.wallMat,
+         r.tile, r.doors[2]);
+  if (r.walls[3])
+    Grid(ob, {r.lo.x, r.hi.y, r.lo.z}, X, Z, d.x, d.z, Cells(d.x, c), rows, r.wallMat,
+         r.tile, r.doors[3]);
+}
+
+void Box(Object& ob, V3 lo, V3 hi, int mat, float tile, int faces, int tag) {
+  V3 d = hi - lo;
+  V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+  if (faces & 1) Grid(ob, {lo.x, hi.y, lo.z}, Y * -1, Z, d.y, d.z, 1, 1, mat, tile, {}, tag);
+  if (faces & 2) Grid(ob, {hi.x, lo.y, lo.z}, Y, Z, d.y, d.z, 1, 1, mat, tile, {}, tag);
+  if (faces & 4) Grid(ob, lo, X, Z, d.x, d.z, 1, 1, mat, tile, {}, tag);
+  if (faces & 8) Grid(ob, {hi.x, hi.y, lo.z}, X * -1, Z, d.x, d.z, 1, 1, mat, tile, {}, tag);
+  if (faces & 16) Grid(ob, lo, Y, X, d.y, d.x, 1, 1, mat, tile, {}, tag);
+  if (faces & 32) Grid(ob, {lo.x, lo.y, hi.z}, X, Y, d.x, d.y, 1, 1, mat, tile, {}, tag);
+}
+
+void Tube(Object& ob, V3 base, V3 axis, float r, float len, int sides, int mat, float tile,
+          bool caps) {
+  V3 w = Norm(axis);
+  V3 t = std::fabs(w.z) < 0.9f ? V3{0, 0, 1} : V3{1, 0, 0};
+  V3 a = Norm(Cross(t, w));
+  V3 b = Cross(w, a);  // a x b = w
+  std::vector<V3> lo, hi;
+  for (int i = 0; i < sides; i++) {
+    float th = 2 * 3.14159265f * i / sides;
+    V3 p = a * (r * std::cos(th)) + b * (r * std::sin(th));
+    lo.push_back(base + p);
+    hi.push_back(base + p + w * len);
+  }
+  float circ = 2 * 3.14159265f * r;
+  for (int i = 0; i < sides; i++) {
+    int k = (i + 1) % sides;
+    float u0 = circ * i / sides / tile, u1 = circ * (i + 1) / sides / tile;
+    ob.AddPoly({lo[i], lo[k], hi[k], hi[i]}, {{{u0, 0}}, {{u1, 0}}, {{u1, len / tile}}, {{u0, len / tile}}},
+               mat);
+  }
+  if (caps) {
+    std::vector<std::array<float, 2>> uv;
+    for (int i = 0; i < sides; i++) {
+      float th = 2 * 3.14159265f * i / sides;
+      uv.push_back({0.5f + 0.5f * std::cos(th), 0.5f + 0.5f * std::sin(th)});
+    }
+    ob.AddPoly(hi, uv, mat);
+    std::vector<V3> rl(lo.rbegin(), lo.rend());
+    std::vector<std::array<float, 2>> ruv(uv.rbegin(), uv.rend());
+    ob.AddPoly(rl, ruv, mat);
+  }
+}
+
+void Column(Object& ob, V3 base, float r, float h, int sides, int mat, float tile, bool cap) {
+  std::vector<V3> lo, hi;
+  for (int i = 0; i < sides; i++) {
+    float th = 2 * 3.14159265f * (i + 0.5f) / sides;
+    V3 p{r * std::cos(th), r * std::sin(th), 0};
+    lo.push_back(base + p);
+    hi.push_back(base + p + V3{0, 0, h});
+  }
+  float circ = 2 * 3.14159265f * r;
+  for (int i = 0; i < sides; i++) {
+    int k = (i + 1) % sides;
+    float u0 = circ * i / sides / tile, u1 = circ * (i + 1) / sides / tile;
+    ob.AddPoly({lo[i], lo[k], hi[k], hi[i]}, {{{u0, 0}}, {{u1, 0}}, {{u1, h / tile}}, {{u0, h / tile}}},
+               mat);
+  }
+  if (cap) {
+    std::vector<std::array<float, 2>> uv;
+    for (int i = 0; i < sides; i++) {
+      float th = 2 * 3.14159265f * (i + 0.5f) / sides;
+      uv.push_back({0.5f + 0.5f * std::cos(th), 0.5f + 0.5f * std::sin(th)});
+    }
+    ob.AddPoly(hi, uv, mat);
+  }
+}
+
+bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) {
+  int dV = verts - int(ob.verts.size()), dP = polys - int(ob.polys.size());
+  int dC = corners - ob.Corners();
+  auto fail = [&](const std::string& m) {
+    *why = ob.name + ": " + m + " (have " + std::to_string(ob.verts.size()) + "/" +
+           std::to_string(ob.polys.size()) + "/" + std::to_string(ob.Corners()) + ", want " +
+           std::to_string(verts) + "/" + std::to_string(polys) + "/" + std::to_string(corners) + ")";
+    return false;
+  };
+  if (dV < 0 || dP < 0 || dC < 0) return fail("over budget");
+  // Splits cut a triangle off a polygon (one polygon, two corners each; a
+  // polygon of n corners takes up to n - 3), double-sided copies of quads (one
+  // polygon, four corners, no vertex) make the polygons; edge points (one
+  // vertex, two corners, or one on an open edge) the corners; unwelds the
+  // vertices.
+  std::vector<int> quads;
+  int capacity = 0;
+  for (int i = 0; i < int(ob.polys.size()); i++) {
+    if (ob.polys[i].tag != kTagNone) continue;
+    if (ob.polys[i].c.size() == 4) quads.push_back(i);
+    capacity += std::max(0, int(ob.polys[i].c.size()) - 3);
+  }
+  int split = -1, copies = -1, rest = 0;
+  for (int h = 0; h <= dP; h++) {
+    int a = dP - h;
+    int r = dC - 2 * a - 4 * h;
+    if (r < 0) break;
+    if ((r + 1) / 2 > dV) continue;
+    if (a > capacity || h > int(quads.size())) continue;
+    split = a, copies = h, rest = r;
+    break;
+  }
+  if (split < 0) return fail("no fitting");
+  // Copies: quads spread over the object.
+  std::vector<int> cuts(ob.polys.size(), 0);
+  std::vector<bool> copy(ob.polys.size(), false);
+  for (int k = 0; k < copies; k++) copy[quads[size_t(k) * quads.size() / copies]] = true;
+  // Cuts: spread round-robin over the polygons that can take them.
+  {
+    int left = split;
+    for (int round = 0; left > 0; round++) {
+      std::vector<int> can;
+      for (int i = 0; i < int(ob.polys.size()); i++)
+        if (ob.polys[i].tag == kTagNone && !copy[i] && int(ob.polys[i].c.size()) - 3 - cuts[i] > 0) can.push_back(i);
+      if (can.empty()) return fail("no polygon left to split");
+      int take = std::min<int>(left, int(can.size()));
+      for (int k = 0; k < take; k++) cuts[can[size_t(k) * can.size() / take]]++;
+      left -= take;
+    }
+  }
+  std::vector<Poly> out;
+  for (int i = 0; i < int(ob.polys.size()); i++) {
+    const Poly& p = ob.polys[i];
+    if (copy[i]) {
+      out.push_back(p);
+      Poly q = p;
+      std::reverse(q.c.begin(), q.c.end());
+      q.normal = p.normal * -1;
+      for (auto& c : q.c) c.n = q.normal;
+      out.push_back(q);
+      continue;
+    }
+    int k = cuts[i];
+    for (int t = 0; t < k; t++) {
+      Poly tri = p;
+      tri.c = {p.c[0], p.c[t + 1], p.c[t + 2]};
+      out.push_back(tri);
+    }
+    Poly r = p;
+    r.c.clear();
+    r.c.push_back(p.c[0]);
+    for (size_t t = k + 1; t < p.c.size(); t++) r.c.push_back(p.c[t]);
+    out.push_back(r);
+  }
+  ob.polys = out;
+  // Edge points.
+  int pairs = rest / 2, singles = rest % 2;
+  int used = 0;
+  if (pairs + singles > 0) {
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> edges;
+    for (int i = 0; i < int(ob.polys.size()); i++) {
+      auto& p = ob.polys[i];
+      if (p.tag != kTagNone) continue;
+      for (int k = 0; k < int(p.c.size()); k++) {
+        int a = p.c[k].vi, b = p.c[(k + 1) % p.c.size()].vi;
+        edges[{std::min(a, b), std::max(a, b)}].push_back({i, k});
+      }
+    }
+    std::vector<std::vector<std::pair<int, int>>> shared, open;
+    std::vector<bool> touched(ob.polys.size(), false);
+    for (auto& [e, uses] : edges) {
+      if (uses.size() == 2 && uses[0].first != uses[1].first) shared.push_back(uses);
+      if (uses.size() == 1) open.push_back(uses);
+    }
+    auto insert = [&](const std::vector<std::pair<int, int>>& uses) {
+      // Each polygon takes one edge point at most, so corner indices stay valid.
+      for (auto& [pi, k] : uses)
+        if (touched[pi]) return false;
+      auto& p0 = ob.polys[uses[0].first];
+      V3 a = ob.verts[p0.c[uses[0].second].vi];
+      V3 b = ob.verts[p0.c[(uses[0].second + 1) % p0.c.size()].vi];
+      int nv = int(ob.verts.size());
+      ob.verts.push_back((a + b) * 0.5f);
+      for (auto& [pi, k] : uses) {
+        auto& p = ob.polys[pi];
+        const Corner& c0 = p.c[k];
+        const Corner& c1 = p.c[(k + 1) % p.c.size()];
+        Corner m = c0;
+        m.vi = nv;
+        m.u = (c0.u + c1.u) * 0.5f;
+        m.v = (c0.v + c1.v) * 0.5f;
+        p.c.insert(p.c.begin() + k + 1, m);
+        touched[pi] = true;
+      }
+      return true;
+    };
+    int done = 0;
+    for (size_t k = 0; k < shared.size() && done < pairs; k++)
+      if (insert(shared[(k * 7919) % shared.size()])) done++;
+    if (done < pairs) return fail("not enough shared edges");
+    done = 0;
+    for (size_t k = 0; k < open.size() && done < singles; k++)
+      if (insert(open[k])) done++;
+    if (done < singles) return fail("not enough open edges");
+    used = pairs + singles;
+  }
+  // Unwelds: a corner of a shared vertex gets its own copy.
+  int unweld = dV - used;
+  if (unweld > 0) {
+    std::vector<int> uses(ob.verts.size(), 0);
+    for (auto& p : ob.polys)
+      for (auto& c : p.c) uses[c.vi]++;
+    int done = 0;
+    for (size_t pi = 0; pi < ob.polys.size() && done < unweld; pi += 1) {
+      auto& p = ob.polys[(pi * 104729) % ob.polys.size()];
+      if (p.tag != kTagNone) continue;
+      for (auto& c : p.c)
+        if (uses[c.vi] >= 2 && done < unweld) {
+          uses[c.vi]--;
+          ob.verts.push_back(ob.verts[c.vi]);
+          c.vi = int(ob.verts.size()) - 1;
+          uses.push_back(1);
+          done++;
+          break;
+        }
+    }
+    if (done < unweld) return fail("not enough shared vertices");
+  }
+  if (int(ob.verts.size()) != verts || int(ob.polys.size()) != polys || ob.Corners() != corners)
+    return fail("fitting missed");
+  return true;
+}
+
+}  // namespace scenes

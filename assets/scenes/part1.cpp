@@ -1,0 +1,830 @@
+// Part one: a white-stone temple-station floating above the clouds. The
+// camera enters through the entrance hall, passes the gallery, the knot
+// chamber, the long hall, the machine hall, a dark passage, the observation
+// ring and the control room, and ends in the hall where the metaball object
+// rises, beside the waterworks.
+//
+// Units are decimetres; z is up.
+#include <algorithm>
+#include <cmath>
+
+#include "kit.h"
+#include "parts.h"
+#include "path.h"
+
+namespace scenes {
+
+namespace {
+
+constexpr int kFrames1 = 9651;
+constexpr float kPi = 3.14159265f;
+const V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+
+const char* const kMaterials1[77] = {
+    "limestone",   "marble floor", "coffer ceil",  "iron grille",  "fluted stone", "steel plate",
+    "grating",     "brass trim",   "wood panel",   "red carpet",   "tapestry",     "sun emblem",
+    "bronze door", "arch stone",   "stair stone",  "floor mosaic", "copper pipe",  "glass block",
+    "plaster",     "statue stone", "basalt",       "gold ornament", "machine paint", "gear face",
+    "turbine",     "girder",       "conveyor",     "cables",       "rust iron",    "concrete",
+    "hazard strip", "lamp glow",   "window frame", "clock face",   "poster",       "vein marble",
+    "sign off",    "white tile",   "blue tile",    "mosaic band",  "light panel",  "balustrade",
+    "plaque",      "sign closed",  "green marble", "terracotta",   "walkway",      "rune band",
+    "stained glass", "bookshelf",  "painting mtn", "painting sea", "portrait",     "painting city",
+    "tram paint",  "tram front",   "rail track",   "hex tiles",    "dome",         "cloud mural",
+    "screen",      "control desk", "gauges",       "metal stairs", "window",       "panorama",
+    "obsidian",    "moss stone",   "dark trim",    "aqueduct",     "water",        "cascade",
+    "conduit",     "emitter",      "frieze",       "lacquer",      "sand stone"};
+
+// A key per frame that holds `rest` outside [f0, f1] and follows `move`
+// inside it.
+template <typename F>
+std::vector<Key> Animate(int f0, int f1, const Key& rest, F move) {
+  std::vector<Key> k(kFrames1, rest);
+  for (int f = std::max(f0, 0); f <= std::min(f1, kFrames1 - 1); f++) k[f] = move(f);
+  return k;
+}
+
+struct Builder {
+  Part1 p;
+  std::vector<Object>& obs = p.scene.objects;
+
+  Object& Ob(int i) { return obs[i]; }
+
+  void Static(int i) { obs[i].keys.assign(kFrames1, IdentityKey()); }
+};
+
+// Circle of `n` points around c at height z (counter-clockwise from above).
+std::vector<V3> Ring(V3 c, float r, int n, float phase = 0) {
+  std::vector<V3> pts;
+  for (int i = 0; i < n; i++) {
+    float a = phase + 2 * kPi * i / n;
+    pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a), c.z});
+  }
+  return pts;
+}
+
+std::vector<std::array<float, 2>> DiscUV(int n, float phase = 0) {
+  std::vector<std::array<float, 2>> uv;
+  for (int i = 0; i < n; i++) {
+    float a = phase + 2 * kPi * i / n;
+    uv.push_back({0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  return uv;
+}
+
+// A fan of triangles around a centre vertex (so the centre is a vertex).
+void Fan(Object& ob, V3 c, float r, int n, int mat, bool up, float phase = 0) {
+  auto pts = Ring(c, r, n, phase);
+  auto uv = DiscUV(n, phase);
+  for (int i = 0; i < n; i++) {
+    int k = (i + 1) % n;
+    if (up)
+      ob.AddPoly({c, pts[i], pts[k]}, {{{0.5f, 0.5f}}, uv[i], uv[k]}, mat);
+    else
+      ob.AddPoly({c, pts[k], pts[i]}, {{{0.5f, 0.5f}}, uv[k], uv[i]}, mat);
+  }
+}
+
+// Knot: a tube swept along a (2,3) torus knot; 50 rings of 6, 217 of the 300
+// cells split in two: 517 polygons, 1,634 corners, smooth normals.
+void Knot(Object& ob) {
+  const int N = 50, M = 6;
+  const float R = 22, r = 9, tube = 5.5f;
+  auto curve = [&](float t) {
+    float p = 2, q = 3;
+    float rr = R + r * std::cos(q * t);
+    return V3{rr * std::cos(p * t), rr * std::sin(p * t), r * std::sin(q * t)};
+  };
+  std::vector<V3> centre(N), normals(N * M);
+  for (int i = 0; i < N; i++) {
+    float t = 2 * kPi * i / N;
+    V3 c = curve(t);
+    V3 T = Norm(curve(t + 0.01f) - curve(t - 0.01f));
+    V3 B = Norm(Cross(T, Norm(c)));
+    V3 Nn = Cross(B, T);
+    for (int j = 0; j < M; j++) {
+      float a = 2 * kPi * j / M;
+      V3 n = Nn * std::cos(a) + B * std::sin(a);
+      normals[i * M + j] = n;
+      ob.verts.push_back(c + n * tube);
+    }
+  }
+  int quads = 0;
+  for (int i = 0; i < N; i++)
+    for (int j = 0; j < M; j++) {
+      int cell = i * M + j;
+      int a = i * M + j, b = ((i + 1) % N) * M + j, c = ((i + 1) % N) * M + (j + 1) % M,
+          d = i * M + (j + 1) % M;
+      bool keep = (cell * 83) / 300 != ((cell + 1) * 83) / 300;
+      auto corner = [&](int v) {
+        Corner k;
+        k.vi = v;
+        k.n = normals[v];
+        k.u = 0.5f;
+        k.v = 0.5f;
+        return k;
+      };
+      // Outward winding: ring direction (b - a) then around the tube (d - a).
+      auto face = [&](std::vector<int> vs) {
+        Poly p;
+        p.mat = 255;
+        for (int v : vs) p.c.push_back(corner(v));
+        V3 n = Cross(ob.verts[vs[1]] - ob.verts[vs[0]], ob.verts[vs[2]] - ob.verts[vs[0]]);
+        p.normal = Norm(n);
+        ob.polys.push_back(p);
+      };
+      // Check which order faces outward: (a, d, c, b) vs (a, b, c, d).
+      V3 out = normals[a];
+      V3 n1 = Cross(ob.verts[b] - ob.verts[a], ob.verts[d] - ob.verts[a]);
+      bool abcd = Dot(n1, out) > 0;
+      std::vector<int> q = abcd ? std::vector<int>{a, b, c, d} : std::vector<int>{a, d, c, b};
+      if (keep) {
+        face(q);
+        quads++;
+      } else {
+        face({q[0], q[1], q[2]});
+        face({q[0], q[2], q[3]});
+      }
+    }
+  (void)quads;
+}
+
+}  // namespace
+
+Part1 BuildPart1() {
+  Builder B;
+  Part1& P = B.p;
+  Scene& S = P.scene;
+  S.frames = kFrames1;
+  S.camTrack = 3;
+  S.axesTrack = 4;
+  S.withHide = true;
+  for (auto* m : kMaterials1) S.materials.push_back(m);
+  S.objects.resize(41);
+  P.plan.resize(41);
+  // Object 40 must start at polygon 5,248 and object 39 end with 5,247.
+  const int planPolys[41] = {2044, 350, 270, 517, 419, 300, 400, 230, 23, 23, 23, 23, 23, 23,
+                             23,   23,  23,  23,  23,  23,  22,  22,  22, 22, 22, 22, 22, 22,
+                             22,   22,  22,  22,  22,  22,  22,  22,  22, 22, 23, 23, 45};
+  for (int i = 0; i < 41; i++) P.plan[i].polys = planPolys[i];
+  P.plan[0].verts = 1886, P.plan[0].corners = 7026;
+  P.plan[3].corners = 1634;
+  P.plan[40].verts = 90, P.plan[40].corners = 180;
+  const char* names[8] = {"temple", "blob hall", "gallery", "knot", "machine hall", "turbine",
+                          "crane", "waterworks"};
+  for (int i = 0; i < 41; i++) S.objects[i].name = i < 8 ? names[i] : "prop" + std::to_string(i);
+  S.objects[38].name = "tram front";
+  S.objects[39].name = "tram rear";
+  S.objects[40].name = "ring panes";
+
+  Object& T = B.Ob(0);  // the temple's static architecture
+
+  // ---- Entrance hall (chapter 0) ----
+  {
+    RoomSpec r;
+    r.lo = {1565, 250, 200};
+    r.hi = {1765, 410, 320};
+    r.cell = 40;
+    r.fcell = 20;
+    r.rows = 6;
+    r.floorMat = 15;
+    r.ceilMat = 2;
+    r.wallMat = 0;
+    r.tile = 80;
+    r.doors[0] = {{1, 0, 3, 4}};
+    Room(T, r);
+    // The emblem on the east wall: 4x4 mosaic tiles in a stone frame.
+    float ex = 1764, y0 = 317.6f, y1 = 341.6f, z0 = 228, z1 = 248;
+    for (int j = 0; j < 4; j++)
+      for (int i = 0; i < 4; i++) {
+        // Seen from -x: u runs along -y.
+        float ya = y1 - (y1 - y0) * i / 4, yb = y1 - (y1 - y0) * (i + 1) / 4;
+        float za = z0 + (z1 - z0) * j / 4, zb = z0 + (z1 - z0) * (j + 1) / 4;
+        T.AddPoly({{ex, ya, za}, {ex, yb, za}, {ex, yb, zb}, {ex, ya, zb}},
+                  {{{i / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, (j + 1) / 4.0f}},
+                   {{i / 4.0f, (j + 1) / 4.0f}}},
+                  11, kTagEmblem);
+      }
+    auto frame = [&](float ya, float yb, float za, float zb) {
+      T.AddPlanar({{ex, yb, za}, {ex, ya, za}, {ex, ya, zb}, {ex, yb, zb}}, 13, 20, kTagEmblem);
+    };
+    frame(y0, y1, z1, 262);   // top
+    frame(y0, y1, 214, z0);   // bottom
+    frame(y1, 362, 214, 262); // left (seen from -x, +y is left)
+    frame(298, y0, 214, 262); // right
+    // Two rows of columns with square bases.
+    for (int i = 0; i < 3; i++)
+      for (int s = 0; s < 2; s++) {
+        V3 b{1605.0f + 55 * i, s ? 370.0f : 290.0f, 200};
+        Box(T, b + V3{-11, -11, 0}, b + V3{11, 11, 12}, 13, 20, 0x2F);
+        Column(T, b + V3{0, 0, 12}, 8, 108, 8, 4, 30, false);
+      }
+    // Carpet runner down the middle.
+    Grid(T, {1575, 318, 200.3f}, X, Y, 180, 24, 6, 1, 9, 24);
+  }
+  // ---- Corridor and the tram crossing ----
+  {
+    RoomSpec r;
+    r.lo = {1445, 290, 200};
+    r.hi = {1565, 370, 280};
+    r.rows = 2;
+    r.fcell = 20;
+    r.floorMat = 1;
+    r.ceilMat = 2;
+    r.wallMat = 37;
+    r.tile = 40;
+    r.walls[0] = r.walls[1] = false;
+    r.doors[2] = {{1, 0, 2, 2}};
+    r.doors[3] = {{1, 0, 2, 2}};
+    Room(T, r);
+    RoomSpec t;
+    t.lo = {1485, 130, 200};
+    t.hi = {1525, 530, 280};
+    t.rows = 2;
+    t.floorMat = 29;
+    t.ceilMat = 29;
+    t.wallMat = 20;
+    t.tile = 40;
+    t.walls[2] = t.walls[3] = false;
+    t.floor = t.ceiling = false;
+    t.doors[0] = {{4, 0, 6, 2}};
+    t.doors[1] = {{4, 0, 6, 2}};
+    Room(T, t);
+    Grid(T, t.lo, X, Y, 40, 400, 1, 10, 29, 40, {{0, 4, 1, 6}});
+    Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 29, 40, {{4, 0, 6, 1}});
+    // Rails along the crossing.
+    for (float ry : {1497.0f, 1511.0f})
+      Grid(T, {ry, 130, 200.4f}, X, Y, 3, 400, 1, 10, 56, 20);
+  }
+  // ---- Gallery (object 2, chapters 1-2) ----
+  {
+    Object& G = B.Ob(2);
+    RoomSpec r;
+    r.lo = {1205, 250, 200};
+    r.hi = {1445, 410, 280};
+    r.cell = 40;
+    r.fcell = 30;
+    r.rows = 2;
+    r.floorMat = 1;
+    r.ceilMat = 2;
+    r.wallMat = 8;
+    r.tile = 60;
+    r.doors[0] = {{1, 0, 3, 2}};
+    r.doors[1] = {{1, 0, 3, 2}};
+    Room(G, r);
+    // The double door to the knot chamber, closed until the camera comes.
+    G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
+                kTagGalleryDoor);
+    G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370, 200}, {1205.5f, 370, 280}, {1205.5f, 330, 280}}, 12, 40,
+                kTagGalleryDoor);
+    // Their far sides, seen from the knot chamber once they have closed.
+    G.AddPlanar({{1205.4f, 370, 200}, {1205.4f, 290, 200}, {1205.4f, 290, 280}, {1205.4f, 370, 280}}, 12, 40);
+    // Banners along both side walls.
+    for (int i = 0; i < 11; i++) {
+      bool south = i < 6;
+      float x = south ? 1235.0f + 36 * i : 1253.0f + 36 * (i - 6);
+      float y = south ? 252.0f : 408.0f;
+      float w = 20;
+      if (south)
+        G.AddPoly({{x + w, y, 215}, {x, y, 215}, {x, y, 272}, {x + w, y, 272}},
+                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 18, kTagBanner);
+      else
+        G.AddPoly({{x, y, 215}, {x + w, y, 215}, {x + w, y, 272}, {x, y, 272}},
+                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 18, kTagBanner);
+    }
+    // Paintings on the end walls beside the doors.
+    int pm[4] = {50, 51, 52, 65};
+    for (int k = 0; k < 4; k++) {
+      bool east = k < 2;
+      float x = east ? 1444.5f : 1205.5f;
+      float ya = (k % 2) ? 376.0f : 256.0f, yb = ya + 28;
+      if (east)
+        G.AddPoly({{x, yb, 222}, {x, ya, 222}, {x, ya, 262}, {x, yb, 262}},
+                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
+      else
+        G.AddPoly({{x, ya, 222}, {x, yb, 222}, {x, yb, 262}, {x, ya, 262}},
+                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
+    }
+    // Display cases down the middle.
+    for (int k = 0; k < 3; k++) {
+      V3 c{1260.0f + 70 * k, 330, 200};
+      Box(G, c + V3{-12, -8, 0}, c + V3{12, 8, 34}, 17, 20, 0x2F);
+    }
+    // The skylight cover that is never shown.
+    G.AddPlanar({{1300, 310, 279}, {1300, 350, 279}, {1340, 350, 279}, {1340, 310, 279}}, 18, 40,
+                kTagHiddenPanel);
+    // Bookshelves along the walls under the banners.
+    for (int k = 0; k < 2; k++)
+      Box(G, {1215.0f + 200 * k, 254, 200}, {1235.0f + 200 * k, 262, 250}, 49, 25, 0x3E);
+    B.Static(2);
+  }
+  // ---- Knot chamber (chapter 3) ----
+  {
+    RoomSpec r;
+    r.lo = {1045, 210, 200};
+    r.hi = {1205, 450, 320};
+    r.cell = 40;
+    r.fcell = 40;
+    r.rows = 3;
+    r.floorMat = 57;
+    r.ceilMat = 58;
+    r.wallMat = 20;
+    r.tile = 80;
+    r.doors[0] = {{4, 0, 6, 2}};  // to the long hall, off the axis of the gallery door
+    r.doors[1] = {{2, 0, 4, 2}};
+    Room(T, r);
+    // Plinth under the knot.
+    Column(T, {1125, 330, 200}, 14, 10, 12, 66, 30, true);
+    for (int k = 0; k < 4; k++) {
+      V3 c{k < 2 ? 1070.0f : 1180.0f, k % 2 ? 420.0f : 240.0f, 200};
+      Column(T, c, 7, 120, 6, 44, 30, false);
+    }
+    Object& K = B.Ob(3);
+    Knot(K);
+    V3 kc{1125, 330, 252};
+    B.Ob(3).keys = Animate(2000, 2800, AxisKey({0.3f, 0.2f, 1}, 0, kc), [&](int f) {
+      return AxisKey({0.3f, 0.2f, 1}, (f - 2000) * 0.006f, kc);
+    });
+  }
+  // ---- Long hall (chapter 4) ----
+  {
+    RoomSpec r;
+    r.lo = {725, 370, 200};
+    r.hi = {1045, 450, 320};
+    r.cell = 40;
+    r.fcell = 40;
+    r.rows = 3;
+    r.floorMat = 45;
+    r.ceilMat = 2;
+    r.wallMat = 0;
+    r.tile = 80;
+    r.walls[1] = false;  // opens into the knot chamber
+    r.doors[0] = {{0, 0, 2, 2}};
+    r.walls[0] = false;
+    Room(T, r);
+    for (int i = 0; i < 4; i++)
+      for (int s = 0; s < 2; s++) {
+        V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
+        Column(T, b, 5, 120, 6, 4, 30, false);
+      }
+    // Frieze band along both walls.
+    Grid(T, {1045, 370.5f, 290}, X * -1, Z, 320, 14, 8, 1, 74, 40);
+    Grid(T, {725, 449.5f, 290}, X, Z, 320, 14, 8, 1, 74, 40);
+  }
+  // ---- Machine hall (object 4, chapter 5) and the gear hall below it
+  // (objects 5 and 6) ----
+  {
+    Object& M = B.Ob(4);
+    RoomSpec r;
+    r.lo = {445, 170, 160};
+    r.hi = {725, 490, 360};
+    r.cell = 40;
+    r.fcell = 40;
+    r.rows = 5;
+    r.floorMat = 6;
+    r.ceilMat = 25;
+    r.wallMat = 28;
+    r.tile = 80;
+    r.doors[1] = {{1, 1, 3, 4}};  // from the long hall
+    r.doors[0] = {{3, 1, 4, 2}};  // to the dark passage
+    r.doors[2] = {{5, 0, 6, 2}};  // the tram tunnel
+    r.doors[3] = {{1, 0, 2, 2}};
+    r.floorHoles = {{2, 3, 5, 6}};  // the shaft down to the gear hall
+    Room(M, r);
+    // Shaft walls between the two halls.
+    Grid(M, {525, 290, 120}, Y, Z, 120, 40, 3, 1, 30, 40);
+    Grid(M, {645, 410, 120}, Y * -1, Z, 120, 40, 3, 1, 30, 40);
+    Grid(M, {645, 290, 120}, X * -1, Z, 120, 40, 3, 1, 30, 40);
+    Grid(M, {525, 410, 120}, X, Z, 120, 40, 3, 1, 30, 40);
+    // Walkway from the east door.
+    Grid(M, {645, 370, 199.5f}, X, Y, 80, 80, 2, 2, 46, 30);
+    // Tram rails across the floor.
+    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 170, 160.4f}, X, Y, 3, 320, 1, 1, 56, 20);
+    // The OFF sign over the west door.
+    Grid(M, {445.5f, 290, 250}, Y, Z, 40, 20, 1, 1, 36, 40);
+    // Machines along the north wall.
+    for (int k = 0; k < 3; k++) {
+      float x = 560.0f + 55 * k;
+      Box(M, {x, 440, 160}, {x + 35, 480, 230}, 22, 40, 0x3F);
+    }
+    B.Static(4);
+    // Gear hall structure (object 5).
+    Object& G = B.Ob(5);
+    RoomSpec g;
+    g.lo = {445, 170, -40};
+    g.hi = {725, 490, 120};
+    g.cell = 40;
+    g.fcell = 40;
+    g.rows = 4;
+    g.floorMat = 6;
+    g.ceilMat = 5;
+    g.wallMat = 28;
+    g.tile = 80;
+    g.ceilHoles = {{3, 2, 6, 5}};
+    Room(G, g);
+    B.Static(5);
+    // The great gear wheel and its rings (object 6), turning all chapter.
+    Object& O = B.Ob(6);
+    auto ring = [&](V3 axis, float R, float rr, int n, int m, int mat) {
+      V3 w = Norm(axis);
+      V3 t = std::fabs(w.z) < 0.9f ? Z : X;
+      V3 a = Norm(Cross(t, w)), b = Cross(w, a);
+      auto pt = [&](int i, int j) {
+        float u = 2 * kPi * i / n, v = 2 * kPi * j / m;
+        V3 d = a * std::cos(u) + b * std::sin(u);
+        return d * (R + rr * std::cos(v)) + w * (rr * std::sin(v));
+      };
+      for (int i = 0; i < n; i++)
+        for (int j = 0; j < m; j++) {
+          V3 p0 = pt(i, j), p1 = pt(i + 1, j), p2 = pt(i + 1, j + 1), p3 = pt(i, j + 1);
+          V3 nn = Cross(p1 - p0, p3 - p0);
+          V3 mid = (p0 + p2) * 0.5f;
+          V3 cen = Norm(mid - w * Dot(mid, w)) * R;
+          if (Dot(nn, mid - cen) > 0)
+            O.AddPlanar({p0, p1, p2, p3}, mat, 20);
+          else
+            O.AddPlanar({p0, p3, p2, p1}, mat, 20);
+        }
+    };
+    ring(Z, 62, 5, 24, 4, 23);
+    ring({1, 0, 0.25f}, 50, 3, 20, 4, 21);
+    ring({0, 1, 0.25f}, 40, 3, 16, 4, 7);
+    Column(O, {0, 0, -60}, 9, 120, 8, 23, 30, true);
+    V3 oc{585, 330, 40};
+    O.keys = Animate(3300, 4700, RotZKey(0, oc), [&](int f) { return RotZKey((f - 3300) * 0.01f, oc); });
+  }
+  // ---- Dark passage (chapter 6) ----
+  {
+    RoomSpec r;
+    r.lo = {365, 290, 200};
+    r.hi = {445, 330, 240};
+    r.rows = 1;
+    r.floorMat = 68;
+    r.ceilMat = 68;
+    r.wallMat = 75;
+    r.tile = 40;
+    r.walls[0] = r.walls[1] = false;
+    Room(T, r);
+    Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
+  }
+  // ---- Observation ring (chapter 7): the ring of panes is object 40 ----
+  {
+    V3 c{285, 310, 200};
+    const float R = 80;
+    const int n = 45;
+    // Lower wall in 15 segments, two left open as doorways (east and west).
+    auto lower = Ring(c, R, 45, 0);
+    for (int i = 0; i < 45; i++) {
+      if (i == 0 || i == 44 || i == 22 || i == 23) continue;  // east (toward the passage) and west
+      V3 a = lower[i], b = lower[(i + 1) % 45];
+      T.AddPlanar({b, a, a + Z * 40, b + Z * 40}, 41, 30);
+    }
+    // Floor and ceiling as fans; a dome band above the panes.
+    Fan(T, c, R, 45, 57, true);
+    Fan(T, c + Z * 95, R, 45, 58, false);
+    auto top = Ring(c + Z * 80, R, n);
+    for (int i = 0; i < 45; i++) {
+      V3 a = top[i], b = top[(i + 1) % 45];
+      T.AddPlanar({b, a, a + Z * 15, b + Z * 15}, 21, 30);
+    }
+    // Pane ring: 45 panes, 90 vertices, facing inward.
+    Object& W = B.Ob(40);
+    auto lo = Ring(c + Z * 40, R, n), hi = Ring(c + Z * 80, R, n);
+    for (int i = 0; i < n; i++) {
+      int k = (i + 1) % n;
+      Poly& p = W.AddPoly({lo[k], lo[i], hi[i], hi[k]}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+                          i % 3 == 1 ? 32 : 64, kTagRingPane);
+      for (auto& cn : p.c) cn.nomap = p.mat == 64;
+    }
+    B.Static(40);
+  }
+  // ---- Control room (chapter 8) ----
+  {
+    RoomSpec r;
+    r.lo = {45, 250, 200};
+    r.hi = {205, 410, 280};
+    r.cell = 40;
+    r.fcell = 20;
+    r.rows = 4;
+    r.floorMat = 46;
+    r.ceilMat = 40;
+    r.wallMat = 5;
+    r.tile = 60;
+    r.doors[1] = {{2, 0, 3, 4}};  // from the ring
+    r.doors[0] = {{3, 0, 4, 4}};  // to the blob hall
+    Room(T, r);
+    // A screen wall across the room keeps the two doors out of each other's sight.
+    Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2F);
+    for (int k = 0; k < 2; k++) {
+      float y = 300.0f + 45 * k;
+      T.AddPoly({{135.5f, y, 228}, {135.5f, y + 30, 228}, {135.5f, y + 30, 258}, {135.5f, y, 258}},
+                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k ? 34 : 42);
+    }
+    // Screens along the south wall and consoles in front.
+    for (int k = 0; k < 4; k++) {
+      float x = 60.0f + 36 * k;
+      T.AddPoly({{x + 26, 251, 225}, {x, 251, 225}, {x, 251, 262}, {x + 26, 251, 262}},
+                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 60);
+      Box(T, {x, 262, 200}, {x + 26, 274, 218}, 61, 26, 0x2E);
+    }
+    for (int k = 0; k < 3; k++) {
+      float x = 70.0f + 45 * k;
+      T.AddPoly({{x, 409, 228}, {x + 30, 409, 228}, {x + 30, 409, 258}, {x, 409, 258}},
+                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k == 1 ? 33 : 62);
+    }
+  }
+  // ---- Blob hall (object 1, chapter 9) ----
+  {
+    Object& H = B.Ob(1);
+    RoomSpec r;
+    r.lo = {-315, 190, 160};
+    r.hi = {45, 470, 400};
+    r.cell = 40;
+    r.fcell = 60;
+    r.rows = 4;
+    r.floorMat = 1;
+    r.ceilMat = 40;
+    r.wallMat = 0;
+    r.tile = 80;
+    r.doors[1] = {{1, 0, 3, 2}};  // from the control room
+    r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
+    r.doors[2] = {{1, 1, 8, 4}};  // window band (filled with panes below)
+    Room(H, r);
+    // The step up to the control room's floor.
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 430, 200}}, 7, 20);
+    // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
+    int panes = 0;
+    for (int j = 1; j < 4; j++)
+      for (int i = 1; i < 8; i++) {
+        float xa = 45 - 40.0f * i, xb = xa - 40;
+        V3 a{xa, 190, 160 + 60.0f * j}, b{xb, 190, 160 + 60.0f * j};
+        bool pane = (i % 2 == 1) || (i == 4);
+        if (i == 4 && j == 2) {
+          // The shutter in front of the centre pane opens at the end.
+          H.AddPlanar({{xa, 191, a.z}, {xb, 191, a.z}, {xb, 191, a.z + 60}, {xa, 191, a.z + 60}}, 5, 40,
+                      kTagShutter);
+        }
+        if (pane && panes < 15) {
+          Poly& p = H.AddPoly({a, b, b + Z * 60, a + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+                              j == 2 ? 32 : 64, kTagWindowA);
+          for (auto& cn : p.c) cn.nomap = p.mat == 64;
+          panes++;
+        } else {
+          H.AddPlanar({a, b, b + Z * 60, a + Z * 60}, 39, 40);
+        }
+      }
+    // The door to the waterworks, and the outer face of the west wall.
+    H.AddPlanar({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}}, 12, 40,
+                kTagHallDoor);
+    size_t outer = H.polys.size();
+    Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
+    // Flip the outer face to face the waterworks (-x).
+    for (size_t k = outer; k < H.polys.size(); k++) {
+      auto& p = H.polys[k];
+      std::reverse(p.c.begin(), p.c.end());
+      p.normal = p.normal * -1;
+      for (auto& cn : p.c) cn.n = p.normal;
+    }
+    // Emitter pedestal: 15 flat-coloured sides, a fan top with the emitter at
+    // its centre.
+    V3 e{-135, 330, 200};
+    P.emitter = e;
+    auto lo = Ring({e.x, e.y, 160}, 20, 15), hi = Ring(e, 16, 15);
+    for (int i = 0; i < 15; i++) {
+      int k = (i + 1) % 15;
+      H.AddPlanar({lo[i], lo[k], hi[k], hi[i]}, 73, 30, kTagSolid);
+    }
+    Fan(H, e, 16, 15, 72, true);
+    B.Static(1);
+  }
+  // ---- Waterworks (object 7) ----
+  {
+    Object& Wk = B.Ob(7);
+    RoomSpec r;
+    r.lo = {-555, 190, 150};
+    r.hi = {-316, 470, 360};
+    r.cell = 40;
+    r.fcell = 40;
+    r.rows = 5;
+    r.floorMat = 67;
+    r.ceilMat = 29;
+    r.wallMat = 69;
+    r.tile = 80;
+    r.walls[1] = false;  // the blob hall's wall is the east side
+    Room(Wk, r);
+    // The channel: water surface running east into the blob hall, banks.
+    for (int k = 0; k < 8; k++) {
+      float xa = -550.0f + 29.25f * k, xb = xa + 29.25f;
+      Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
+                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k % 2 ? 71 : 70, kTagScroll);
+    }
+    // Cascade from the aqueduct into the channel.
+    for (int k = 0; k < 3; k++) {
+      float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
+      Wk.AddPoly({{-550, ya, 153}, {-550, yb, 153}, {-550, yb, 300}, {-550, ya, 300}},
+                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 71, kTagScroll);
+    }
+    // Banks and the aqueduct.
+    Box(Wk, {-555, 212, 150}, {-316, 230, 164}, 67, 40, 0x2C);
+    Box(Wk, {-555, 270, 150}, {-316, 288, 164}, 67, 40, 0x2C);
+    Box(Wk, {-555, 220, 300}, {-530, 280, 330}, 69, 40, 0x3E);
+    B.Static(7);
+  }
+
+  // ---- Props (objects 8-37): lanterns, crystals and fans in the rooms ----
+  struct PropSpot {
+    V3 pos;
+    int kind;    // 0 lantern, 1 crystal, 2 fan, 3 bench, 4 lift
+    int f0, f1;  // frames in which it moves
+  };
+  const PropSpot spots[30] = {
+      {{1620, 330, 300}, 0, 0, 1300},    {{1700, 330, 300}, 0, 0, 1300},
+      {{1660, 290, 250}, 1, 100, 1250},  {{1660, 370, 250}, 1, 100, 1250},
+      {{1590, 330, 210}, 3, 0, 0},       {{1505, 330, 270}, 2, 800, 1500},
+      {{1400, 330, 262}, 0, 1150, 2250}, {{1300, 330, 262}, 0, 1150, 2250},
+      {{1330, 290, 240}, 1, 1150, 2250}, {{1330, 370, 240}, 1, 1150, 2250},
+      {{1125, 260, 300}, 1, 2150, 2700}, {{1125, 400, 300}, 1, 2150, 2700},
+      {{1000, 330, 300}, 0, 2450, 3250}, {{880, 330, 300}, 0, 2450, 3250},
+      {{760, 330, 300}, 0, 2450, 3250},  {{900, 330, 210}, 3, 0, 0},
+      {{650, 230, 330}, 2, 3150, 4150},  {{650, 430, 330}, 2, 3150, 4150},
+      {{480, 430, 200}, 1, 3150, 4150},  {{700, 200, 300}, 2, 3150, 4150},
+      {{285, 310, 278}, 1, 4650, 5300},  {{285, 310, 210}, 3, 0, 0},
+      {{125, 330, 270}, 2, 5150, 6400},  {{90, 380, 210}, 1, 5150, 6400},
+      {{160, 380, 210}, 1, 5150, 6400},  {{-135, 250, 370}, 0, 6300, 7500},
+      {{-135, 410, 370}, 0, 6300, 7500}, {{-250, 330, 370}, 0, 8900, 9650},
+      {{-440, 330, 330}, 2, 7600, 9100}, {{560, 250, 160}, 4, 0, 0},
+  };
+  for (int i = 0; i < 30; i++) {
+    Object& o = B.Ob(8 + i);
+    const PropSpot& sp = spots[i];
+    switch (sp.kind) {
+      case 0: {  // hanging lantern: a glowing drum under a gold cone
+        auto rim = Ring({0, 0, 0}, 5, 8);
+        for (int k = 0; k < 8; k++) {
+          int n = (k + 1) % 8;
+          o.AddPoly({rim[k] - Z * 12, rim[n] - Z * 12, rim[n], rim[k]},
+                    {{{k / 8.0f, 0}}, {{(k + 1) / 8.0f, 0}}, {{(k + 1) / 8.0f, 1}}, {{k / 8.0f, 1}}}, 31);
+        }
+        for (int k = 0; k < 8; k++) o.AddPlanar({rim[k], rim[(k + 1) % 8], {0, 0, 8}}, 21, 10);
+        std::vector<V3> bottom;
+        for (int k = 7; k >= 0; k--) bottom.push_back(rim[k] - Z * 12);
+        o.AddPlanar(bottom, 21, 10);
+        break;
+      }
+      case 1: {  // floating crystal
+        V3 top{0, 0, 12}, bot{0, 0, -12};
+        auto ring = Ring({0, 0, 0}, 6, 6);
+        for (int k = 0; k < 6; k++) {
+          int n = (k + 1) % 6;
+          o.AddPlanar({ring[k], ring[n], top}, 48, 10);
+          o.AddPlanar({ring[n], ring[k], bot}, 48, 10);
+        }
+        Box(o, {-2, -2, -20}, {2, 2, -16}, 21, 10, 0x3F);
+        break;
+      }
+      case 2: {  // ceiling fan
+        Tube(o, {0, 0, -4}, Z, 4, 8, 6, 5, 10, true);
+        for (int k = 0; k < 2; k++) {
+          float a = kPi / 2 * k;
+          V3 d{std::cos(a), std::sin(a), 0}, n{-std::sin(a), std::cos(a), 0};
+          o.AddPlanar({d * -26 - n * 3, d * 26 - n * 3, d * 26 + n * 3, d * -26 + n * 3}, 7, 10);
+          o.AddPlanar({d * -26 + n * 3, d * 26 + n * 3, d * 26 - n * 3, d * -26 - n * 3}, 7, 10);
+        }
+        break;
+      }
+      case 3:  // bench
+        Box(o, {-20, -6, 0}, {20, 6, 5}, 8, 20, 0x3F);
+        Box(o, {-18, -5, -10}, {-14, 5, 0}, 19, 20, 0x0F);
+        Box(o, {14, -5, -10}, {18, 5, 0}, 19, 20, 0x0F);
+        break;
+      case 4:  // lift platform
+        Box(o, {-20, -20, -4}, {20, 20, 0}, 46, 20, 0x3F);
+        Tube(o, {-18, -18, 0}, Z, 1.5f, 30, 3, 7, 10, false);
+        Tube(o, {18, 18, 0}, Z, 1.5f, 30, 3, 7, 10, false);
+        break;
+    }
+    if (sp.kind == 3 || sp.kind == 4) {
+      o.keys.assign(kFrames1, IdentityKey(sp.pos));
+    } else {
+      float speed = sp.kind == 2 ? 0.12f : (sp.kind == 1 ? 0.02f : 0.008f);
+      V3 pos = sp.pos;
+      int kind = sp.kind;
+      o.keys = Animate(sp.f0, sp.f1, RotZKey(0, pos), [=](int f) {
+        float a = (f - sp.f0) * speed;
+        V3 p = pos;
+        if (kind == 1) p.z += 3 * std::sin((f - sp.f0) * 0.05f);
+        if (kind == 0) return AxisKey({std::sin(a), std::cos(a), 8}, 0.06f * std::sin((f - sp.f0) * 0.03f), p);
+        return RotZKey(a, p);
+      });
+    }
+  }
+  P.liftObject = 37;
+  P.liftA = IdentityKey(spots[29].pos);
+  P.liftB = IdentityKey(spots[29].pos + V3{0, 0, 40});
+
+  // ---- Tram (objects 38 and 39): two cars on the line that crosses the
+  // corridor and the machine hall ----
+  for (int car = 0; car < 2; car++) {
+    Object& o = B.Ob(38 + car);
+    Box(o, {-7, -22, 1}, {7, 22, 16}, 54, 30, 0x3C);
+    Box(o, {-6, -21, 16}, {6, 21, 22}, 54, 30, 0x3C);
+    Grid(o, {-7, 22, 1}, X, Z, 14, 15, 1, 1, 55, 15);      // front/back face toward +y
+    Grid(o, {7, -22, 1}, X * -1, Z, 14, 15, 1, 1, 55, 15);
+    Grid(o, {-6, 21, 16}, X, Z, 12, 6, 1, 1, 54, 15);
+    Grid(o, {6, -21, 16}, X * -1, Z, 12, 6, 1, 1, 54, 15);
+    if (car == 1) {
+      // Headlight and a window.
+      o.AddPlanar({{-3, 22.3f, 6}, {3, 22.3f, 6}, {3, 22.3f, 11}, {-3, 22.3f, 11}}, 31, 6, kTagHeadlight);
+      Poly& p = o.AddPoly({{7.3f, -15, 17}, {7.3f, 15, 17}, {7.3f, 15, 21}, {7.3f, -15, 21}},
+                          {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 64, kTagWindowTram);
+      for (auto& cn : p.c) cn.nomap = true;
+    }
+    // Runs: along the crossing (y) at frames 1080-1160, then through the
+    // machine hall at 3300-3480; parked out of sight otherwise.
+    float lead = car == 1 ? 48.0f : 0.0f;
+    o.keys.resize(kFrames1);
+    for (int f = 0; f < kFrames1; f++) {
+      V3 pos;
+      if (f < 1080) pos = {1505, 100 + lead, 200};
+      else if (f <= 1160) pos = {1505, 100 + lead + (f - 1080) * 6.0f, 200};
+      else if (f < 3300) pos = {1505, 580 + lead, 200};
+      else if (f <= 3480) pos = {504, 100 + lead + (f - 3300) * 3.0f, 160};
+      else pos = {504, 640 + lead, 160};
+      o.keys[f] = IdentityKey(pos);
+    }
+  }
+  B.Static(0);
+
+  // ---- Camera path ----
+  Path path;
+  auto W = [&](int f, V3 e, V3 t, float fov, float roll = 0) { path.w.push_back({f, e, t, fov, roll}); };
+  {
+    // Opening: the emblem, then pull back into the hall.
+    V3 t0{1755.755f, 329.579f, 239.098f};
+    V3 e0 = t0 - V3{17.5134f, 0, 0};
+    W(0, e0, t0, 1.1842f);
+    W(90, e0 - V3{6, 0, 0}, t0, 1.20f);
+    W(300, {1690, 330, 245}, {1760, 330, 238}, 1.35f);
+    W(520, {1640, 300, 230}, {1700, 360, 250}, 1.45f, 0.05f);
+    W(760, {1610, 365, 240}, {1650, 300, 215}, 1.40f, -0.04f);
+    W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
+    W(1100, {1540, 330, 238}, {1505, 330, 236}, 1.25f);
+    W(1170, {1515, 330, 240}, {1450, 330, 240}, 1.25f);
+    // Gallery.
+    W(1300, {1430, 330, 240}, {1380, 300, 236}, 1.30f);
+    W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
+    W(1800, {1290, 380, 242}, {1240, 300, 238}, 1.40f);
+    W(2050, {1235, 330, 240}, {1205, 330, 240}, 1.25f);
+    W(2160, {1205, 330, 240}, {1150, 330, 250}, 1.25f);
+    // Knot chamber.
+    W(2300, {1170, 380, 262}, {1125, 330, 252}, 1.20f);
+    W(2420, {1085, 385, 268}, {1125, 330, 252}, 1.20f);
+    W(2560, {1070, 290, 250}, {1125, 330, 252}, 1.25f);
+    W(2700, {1050, 405, 245}, {980, 410, 245}, 1.35f);
+    // Long hall.
+    W(2900, {930, 395, 250}, {860, 425, 255}, 1.45f);
+    W(3100, {780, 410, 248}, {700, 410, 240}, 1.40f);
+    // Machine hall.
+    W(3250, {700, 405, 240}, {600, 370, 230}, 1.50f);
+    W(3420, {600, 430, 235}, {530, 330, 170}, 1.60f);
+    W(3650, {660, 440, 280}, {585, 350, 170}, 1.70f, 0.04f);
+    W(3850, {600, 360, 205}, {590, 330, 100}, 1.60f);
+    W(3960, {600, 320, 128}, {650, 250, 60}, 1.60f);
+    W(4100, {680, 215, 70}, {585, 330, 40}, 1.70f);
+    W(4300, {505, 205, 60}, {585, 330, 40}, 1.75f, -0.05f);
+    W(4440, {500, 450, 75}, {585, 330, 40}, 1.70f);
+    W(4530, {560, 395, 128}, {560, 380, 200}, 1.55f);
+    W(4590, {520, 330, 205}, {460, 310, 220}, 1.45f);
+    W(4640, {470, 310, 220}, {420, 310, 220}, 1.40f);
+    // Dark passage into the ring.
+    W(4700, {405, 310, 220}, {330, 310, 222}, 1.25f);
+    W(4800, {330, 310, 232}, {285, 290, 262}, 1.40f);
+    W(4950, {285, 330, 262}, {230, 250, 262}, 1.70f);
+    W(5100, {275, 300, 262}, {340, 280, 262}, 1.80f);
+    W(5230, {240, 310, 230}, {190, 310, 228}, 1.45f);
+    // Control room.
+    W(5450, {180, 305, 238}, {120, 250, 240}, 1.45f);
+    W(5760, {125, 272, 245}, {60, 300, 240}, 1.35f);
+    W(6050, {70, 330, 242}, {40, 390, 240}, 1.30f);
+    W(6250, {40, 390, 242}, {-40, 380, 250}, 1.35f);
+    // Blob hall: the object rises from frame 6491.
+    W(6450, {-20, 360, 250}, {-135, 330, 235}, 1.45f);
+    W(6700, {-90, 430, 262}, {-135, 330, 232}, 1.50f);
+    W(6950, {-215, 400, 255}, {-135, 330, 235}, 1.55f);
+    W(7200, {-230, 260, 250}, {-135, 330, 235}, 1.50f);
+    W(7450, {-260, 330, 230}, {-330, 300, 200}, 1.45f);
+    // Along the channel into the waterworks.
+    W(7700, {-300, 260, 200}, {-380, 230, 190}, 1.45f);
+    W(7950, {-420, 300, 220}, {-330, 240, 190}, 1.55f);
+    W(8300, {-480, 350, 260}, {-540, 230, 240}, 1.60f);
+    W(8650, {-420, 390, 245}, {-320, 370, 240}, 1.45f);
+    // Back through the door into the hall, to the window wall.
+    W(8990, {-316, 370, 240}, {-250, 360, 240}, 1.30f);
+    W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
+    W(9650, {-140, 330, 255}, {-140, 190, 290}, 1.50f);
+  }
+  path.Bake(kFrames1, &S.cam, &S.axes);
+  return P;
+}
+
+}  // namespace scenes

@@ -1,0 +1,143 @@
+// varn_scenegen: writes the generated scene blobs into a folder, and on
+// request flat-shaded renders of chosen ticks to PNG for a look at the world.
+//
+//   varn_scenegen OUTDIR                      SceneFile1.bin ... VisibilityStream1.bin
+//   varn_scenegen --report                    counts and fitting report
+//   varn_scenegen --render PART TICK... DIR   tick_PART_TICK.png per tick
+#include <png.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "scenes.h"
+#include "visibility.h"
+
+using namespace scenes;
+
+static bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; y++) png_write_row(png, const_cast<uint8_t*>(&rgb[size_t(y) * w * 3]));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return true;
+}
+
+// Flat shading: a colour per material, darker as faces turn from the light.
+static void Shade(const Scene& s, int tick, bool half, std::vector<uint8_t>* rgb) {
+  std::vector<int> ids;
+  std::vector<float> invz;
+  RenderIds(s, tick, half, {}, &ids, &invz);
+  std::vector<const Poly*> polys;
+  std::vector<const Object*> owner;
+  for (auto& o : s.objects)
+    for (auto& p : o.polys) polys.push_back(&p), owner.push_back(&o);
+  rgb->assign(320 * 200 * 3, 0);
+  const V3 light = Norm(V3{0.4f, 0.3f, 0.85f});
+  for (int i = 0; i < 320 * 200; i++) {
+    int id = ids[i];
+    if (id < 0) continue;
+    const Poly& p = *polys[id];
+    Key k = TickKey(owner[id]->keys, tick, half);
+    V3 n{k.m[0] * p.normal.x + k.m[1] * p.normal.y + k.m[2] * p.normal.z,
+         k.m[4] * p.normal.x + k.m[5] * p.normal.y + k.m[6] * p.normal.z,
+         k.m[8] * p.normal.x + k.m[9] * p.normal.y + k.m[10] * p.normal.z};
+    float lit = 0.45f + 0.55f * std::fabs(Dot(n, light));
+    uint32_t hsh = uint32_t(p.mat) * 2654435761u;
+    float r = 0.35f + 0.65f * ((hsh >> 8) & 255) / 255.0f, g = 0.35f + 0.65f * ((hsh >> 16) & 255) / 255.0f,
+          b = 0.35f + 0.65f * ((hsh >> 24) & 255) / 255.0f;
+    if (half && (p.mat == 64 || p.mat == 32)) r = 0.45f, g = 0.7f, b = 1.0f, lit = 1;
+    float fog = std::min(1.0f, invz[i] * 60.0f + 0.25f);
+    (*rgb)[i * 3 + 0] = uint8_t(std::min(255.0f, 255 * r * lit * fog));
+    (*rgb)[i * 3 + 1] = uint8_t(std::min(255.0f, 255 * g * lit * fog));
+    (*rgb)[i * 3 + 2] = uint8_t(std::min(255.0f, 255 * b * lit * fog));
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: varn_scenegen OUTDIR | --report | --render PART TICK... DIR\n");
+    return 2;
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  const Generated* g = nullptr;
+  try {
+    g = &Cache();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "scene generation failed: %s\n", e.what());
+    return 1;
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::string a = argv[1];
+  if (a == "--report") {
+    std::printf("%sgenerated in %.1f s\n", g->report.c_str(), secs);
+    return 0;
+  }
+  if (a == "--probe") {
+    // Which polygon a pixel of a tick shows.
+    int part = std::atoi(argv[2]), tick = std::atoi(argv[3]), x = std::atoi(argv[4]), y = std::atoi(argv[5]);
+    const Scene& s = g->scene[part - 1];
+    std::vector<int> ids;
+    std::vector<float> invz;
+    RenderIds(s, tick, part == 1, {}, &ids, &invz);
+    int id = ids[y * 320 + x], o = 0, first = 0;
+    if (id < 0) return std::printf("background\n"), 0;
+    while (first + int(s.objects[o].polys.size()) <= id) first += int(s.objects[o].polys.size()), o++;
+    const Poly& p = s.objects[o].polys[id - first];
+    V3 v = s.objects[o].verts[p.c[0].vi];
+    std::printf("polygon %d object %d (%s) material %d, z %.1f, first corner (%.1f %.1f %.1f)\n", id, o,
+                s.objects[o].name.c_str(), p.mat, 1 / invz[y * 320 + x], v.x, v.y, v.z);
+    return 0;
+  }
+  if (a == "--render") {
+    // One contact sheet of the ticks, four across.
+    if (argc < 5) return 2;
+    int part = std::atoi(argv[2]);
+    std::string path = argv[argc - 1];
+    int n = argc - 4, cols = std::min(n, 4), rows = (n + 3) / 4;
+    std::vector<uint8_t> sheet(size_t(cols) * 320 * rows * 200 * 3, 40);
+    for (int i = 0; i < n; i++) {
+      int tick = std::atoi(argv[3 + i]);
+      std::vector<uint8_t> rgb;
+      Shade(g->scene[part - 1], tick, part == 1, &rgb);
+      int ox = (i % 4) * 320, oy = (i / 4) * 200;
+      for (int y = 0; y < 200; y++)
+        std::memcpy(&sheet[((size_t(oy + y) * cols * 320) + ox) * 3], &rgb[size_t(y) * 320 * 3], 320 * 3);
+    }
+    if (!WritePng(path, cols * 320, rows * 200, sheet)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  for (auto name : SceneAssetNames()) {
+    std::string path = a + "/" + std::string(name) + ".bin";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    auto it = g->blobs.find(name);
+    if (!f || std::fwrite(it->second.data(), 1, it->second.size(), f) != it->second.size()) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      if (f) std::fclose(f);
+      return 1;
+    }
+    std::fclose(f);
+  }
+  return 0;
+}

@@ -1,0 +1,234 @@
+#include "visibility.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace scenes {
+
+namespace {
+
+constexpr int kW = 320, kH = 200;
+constexpr float kCentreX = 160.0f, kCentreY = 82.0f;
+constexpr float kNear = 0.1f;
+
+struct PV {
+  float x, y, z, sx, sy;
+};
+
+struct Camera {
+  float m[9];  // view rotation, rows
+  V3 eye;
+  float projX, projY;
+};
+
+Camera TickCamera(const Scene& s, int tick, bool halfRate) {
+  Key cam = TickKey(s.cam, tick, halfRate);
+  Key ax = TickKey(s.axes, tick, halfRate);
+  float dist = cam.m[0], fov = cam.m[1];
+  V3 target{cam.m[3], cam.m[7], cam.m[11]};
+  V3 fwd{ax.m[2], ax.m[6], ax.m[10]};
+  Camera c;
+  c.eye = {target.x - fwd.x * dist, target.y - fwd.y * dist, target.z - fwd.z * dist};
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) c.m[i * 3 + j] = ax.m[j * 4 + i];
+  c.projX = 1.0f / std::tan(fov * 0.5f);
+  c.projY = 1.0f / std::tan(fov * 0.3125f);
+  return c;
+}
+
+bool Skipped(const std::vector<SkipRange>& skips, int poly, int frame) {
+  for (auto& s : skips)
+    if (s.poly == poly && frame >= s.first && frame <= s.last) return true;
+  return false;
+}
+
+}  // namespace
+
+Key TickKey(const std::vector<Key>& keys, int tick, bool halfRate) {
+  if (!halfRate) return keys[std::min<size_t>(tick, keys.size() - 1)];
+  size_t f = size_t(tick / 2);
+  if (tick % 2 == 0 || f + 1 >= keys.size()) return keys[std::min(f, keys.size() - 1)];
+  Key k;
+  for (int i = 0; i < 12; i++) k.m[i] = (keys[f + 1].m[i] + keys[f].m[i]) * 0.5f;
+  return k;
+}
+
+void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRange>& skips,
+               std::vector<int>* ids, std::vector<float>* invz,
+               std::vector<std::pair<int, int>>* seen) {
+  ids->assign(kW * kH, -1);
+  invz->assign(kW * kH, 0.0f);
+  const int frame = halfRate ? tick / 2 : tick;
+  Camera cam = TickCamera(s, tick, halfRate);
+  // Project every vertex.
+  std::vector<PV> pv;
+  for (auto& ob : s.objects) {
+    Key k = TickKey(ob.keys, tick, halfRate);
+    float t[3] = {k.m[3] - cam.eye.x, k.m[7] - cam.eye.y, k.m[11] - cam.eye.z};
+    float m[12];
+    for (int i = 0; i < 3; i++) {
+      for (int j = 0; j < 3; j++)
+        m[i * 4 + j] = cam.m[i * 3 + 0] * k.m[0 * 4 + j] + cam.m[i * 3 + 1] * k.m[1 * 4 + j] +
+                       cam.m[i * 3 + 2] * k.m[2 * 4 + j];
+      m[i * 4 + 3] = cam.m[i * 3 + 0] * t[0] + cam.m[i * 3 + 1] * t[1] + cam.m[i * 3 + 2] * t[2];
+    }
+    for (auto& v : ob.verts) {
+      PV p;
+      p.z = m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11];
+      p.x = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3];
+      p.y = m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7];
+      p.sx = (p.x * (cam.projX / p.z) + 1.0f) * kCentreX;
+      p.sy = (p.y * (cam.projY / p.z) + 1.0f) * kCentreY;
+      pv.push_back(p);
+    }
+  }
+  std::vector<int> left(kH), right(kH);
+  std::vector<PV> poly, clipped;
+  int seeCount = 0;
+  auto draw = [&](int id, bool write) {
+    // Near-plane clip as the engine does it.
+    clipped.clear();
+    size_t n = poly.size();
+    for (size_t k = 0; k < n; k++) {
+      const PV& a = poly[k];
+      const PV& b = poly[(k + 1) % n];
+      bool ain = !(a.z < kNear), bin = !(b.z < kNear);
+      auto cut = [&]() {
+        float t = (kNear - a.z) / (b.z - a.z);
+        PV c;
+        c.x = a.x + (b.x - a.x) * t;
+        c.y = a.y + (b.y - a.y) * t;
+        c.z = kNear;
+        c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX;
+        c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY;
+        clipped.push_back(c);
+      };
+      if (ain && bin) clipped.push_back(b);
+      else if (!ain && bin) cut(), clipped.push_back(b);
+      else if (ain && !bin) cut();
+    }
+    if (clipped.size() < 3) return;
+    bool allL = true, allR = true, allT = true, allB = true;
+    for (auto& c : clipped) {
+      allL &= c.sx < 0;
+      allR &= c.sx > kW - 1;
+      allT &= c.sy < 0;
+      allB &= c.sy > kH - 1;
+    }
+    if (allL || allR || allT || allB) return;
+    // Plane of the polygon in camera space for 1/z.
+    V3 nrm{};
+    for (size_t i = 0; i < clipped.size(); i++) {
+      const PV& a = clipped[i];
+      const PV& b = clipped[(i + 1) % clipped.size()];
+      nrm.x += (a.y - b.y) * (a.z + b.z);
+      nrm.y += (a.z - b.z) * (a.x + b.x);
+      nrm.z += (a.x - b.x) * (a.y + b.y);
+    }
+    double d = double(nrm.x) * clipped[0].x + double(nrm.y) * clipped[0].y + double(nrm.z) * clipped[0].z;
+    if (std::fabs(d) < 1e-12) return;
+    double ax = nrm.x / d / cam.projX / kCentreX, by = nrm.y / d / cam.projY / kCentreY;
+    double c0 = (nrm.z - nrm.x / cam.projX - nrm.y / cam.projY) / d;
+    // Edge tables.
+    int top = 100000, bottom = -100000;
+    size_t m = clipped.size();
+    for (size_t k = 0; k < m; k++) {
+      const PV& p1 = clipped[k];
+      const PV& p2 = clipped[(k + 1) % m];
+      double fy1 = std::nearbyint(double(p1.sy)), fy2 = std::nearbyint(double(p2.sy));
+      if (fy1 == fy2) continue;
+      bool down = fy1 < fy2;
+      const PV& T = down ? p1 : p2;
+      const PV& E = down ? p2 : p1;
+      double yT = down ? fy1 : fy2, yE = down ? fy2 : fy1;
+      top = std::min(top, int(std::max(yT, -1e6)));
+      bottom = std::max(bottom, int(std::min(yE, 1e6)));
+      if (yE <= 0 || yT >= kH) continue;
+      double dy = double(E.sy) - double(T.sy);
+      double inv = dy >= 1.0 ? 1.0 / dy : 0.0;
+      double slope = (double(E.sx) - double(T.sx)) * inv;
+      double x = double(T.sx) + (yT - double(T.sy)) * slope;
+      int y0 = int(yT), y1 = int(yE);
+      if (y0 < 0) {
+        x += slope * double(-y0);
+        y0 = 0;
+      }
+      auto& table = down ? left : right;
+      for (int y = y0; y < y1 && y < kH; y++) {
+        double r = std::nearbyint(x);
+        table[y] = int(std::clamp(r, -1e9, 1e9));
+        x += slope;
+      }
+    }
+    int ya = std::max(top, 0), yb = std::min(bottom, kH - 1);
+    for (int y = ya; y < yb; y++) {
+      int l = std::max(left[y], 0), r = std::min(right[y], kW - 1);
+      if (r - l <= 0) continue;
+      double rowz = by * y + c0;
+      int* idrow = ids->data() + y * kW;
+      float* zrow = invz->data() + y * kW;
+      for (int x = l; x < r; x++) {
+        float iz = float(ax * x + rowz);
+        if (iz > zrow[x]) {
+          if (write) {
+            zrow[x] = iz;
+            idrow[x] = id;
+          } else {
+            seeCount++;  // see-through: counted without hiding what is behind
+          }
+        }
+      }
+    }
+    // Reset the table rows touched, so a degenerate outline cannot reuse them.
+    for (int y = ya; y < yb; y++) left[y] = INT_MAX / 2, right[y] = INT_MIN / 2;
+  };
+  std::fill(left.begin(), left.end(), INT_MAX / 2);
+  std::fill(right.begin(), right.end(), INT_MIN / 2);
+  const int masked = halfRate ? 3 : -1;
+  for (int pass = 0; pass < 2; pass++) {
+    int id = 0, vbase = 0;
+    for (auto& ob : s.objects) {
+      for (auto& p : ob.polys) {
+        bool see = p.mat == masked;
+        if (see == (pass == 1) && !Skipped(skips, id, frame)) {
+          poly.clear();
+          for (auto& c : p.c) poly.push_back(pv[vbase + c.vi]);
+          seeCount = 0;
+          draw(id, !see);
+          if (see && seeCount > 0 && seen) seen->push_back({id, seeCount});
+        }
+        id++;
+      }
+      vbase += int(ob.verts.size());
+    }
+  }
+}
+
+std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool halfRate,
+                                     const std::vector<SkipRange>& skips) {
+  int total = 0;
+  for (auto& ob : s.objects) total += int(ob.polys.size());
+  std::vector<int> count(total, 0);
+  std::vector<int> ids;
+  std::vector<float> invz;
+  std::vector<TickVisible> out;
+  std::vector<std::pair<int, int>> seen;
+  for (int t = first; t <= last; t++) {
+    seen.clear();
+    RenderIds(s, t, halfRate, skips, &ids, &invz, &seen);
+    TickVisible tv;
+    for (int id : ids)
+      if (id >= 0 && count[id]++ == 0) tv.polys.push_back(id);
+    for (auto [id, n] : seen) {
+      if (count[id] == 0) tv.polys.push_back(id);
+      count[id] += n;
+    }
+    std::sort(tv.polys.begin(), tv.polys.end());
+    for (int id : tv.polys) tv.pixels.push_back(count[id]), count[id] = 0;
+    out.push_back(std::move(tv));
+  }
+  return out;
+}
+
+}  // namespace scenes
