@@ -6,7 +6,7 @@
 //
 // A tick here is one display refresh of the virtual card (70 a second by
 // default). Run with --help for the options.
-#include <png.h>
+#include "common/png_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,23 +96,7 @@ std::set<uint64_t> Ticks(const std::string& list) {
 }
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; y++) png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return WritePngRgb(path, width, height, rgb);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

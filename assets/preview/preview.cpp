@@ -3,7 +3,7 @@
 // cameras every STEP1 / STEP2 frames (300 and 150 unless given), so the
 // content can be looked at without running the show. Reads the bundle's own
 // formats, not the generator's structures.
-#include <png.h>
+#include "common/png_write.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,28 +36,10 @@ struct Image {
 std::string gOut;
 
 bool WritePng(const std::string& name, const Image& img) {
-  std::string path = gOut + "/" + name;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "varn_preview: cannot write %s\n", path.c_str());
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, img.w, img.h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < img.h; ++y) png_write_row(png, const_cast<uint8_t*>(&img.rgb[size_t(y) * img.w * 3]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
+  const std::string path = gOut + "/" + name;
+  if (WritePngRgb(path, img.w, img.h, img.rgb)) return true;
+  std::fprintf(stderr, "varn_preview: cannot write %s\n", path.c_str());
+  return false;
 }
 
 // A 6-bit palette as 8-bit RGB.

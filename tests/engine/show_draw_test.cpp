@@ -3,7 +3,7 @@
 // that no frame writes outside its buffers. With VARN_DRAWING_SHEET set to a
 // file name, a contact sheet of sampled frames is written there as a PNG.
 #include <gtest/gtest.h>
-#include <png.h>
+#include "common/png_write.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,23 +33,7 @@ struct Sheet {
         std::memcpy(&rgb[(static_cast<size_t>(oy + y) * w + ox) * 3], &frames[i].rgb[static_cast<size_t>(y) * kW * 3],
                     kW * 3);
     }
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-      png_destroy_write_struct(&png, &info);
-      std::fclose(f);
-      return;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) png_write_row(png, &rgb[static_cast<size_t>(y) * w * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    WritePngRgb(path, w, h, rgb);
   }
 };
 

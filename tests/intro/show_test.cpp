@@ -1,6 +1,6 @@
 // The intro on the headless machine with the built-in assets.
 #include <gtest/gtest.h>
-#include <png.h>
+#include "common/png_write.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,21 +15,7 @@
 
 namespace {
 
-void WritePng(const std::string& path, const pc::Screen& s) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, f);
-  png_set_IHDR(png, info, s.width, s.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < s.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(&s.rgb[size_t(y) * s.width * 3]));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-}
+void WritePng(const std::string& path, const pc::Screen& s) { WritePngRgb(path, s.width, s.height, s.rgb); }
 
 struct ShowFixture : ::testing::Test {
   int hook = -1;

@@ -4,7 +4,7 @@
 //   varn_scenegen OUTDIR                      SceneFile1.bin ... VisibilityStream1.bin
 //   varn_scenegen --report                    counts and fitting report
 //   varn_scenegen --render PART TICK... DIR   tick_PART_TICK.png per tick
-#include <png.h>
+#include "common/png_write.h"
 
 #include <chrono>
 #include <cmath>
@@ -21,24 +21,7 @@
 using namespace scenes;
 
 static bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; y++) png_write_row(png, const_cast<uint8_t*>(&rgb[size_t(y) * w * 3]));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
+  return WritePngRgb(path, w, h, rgb);
 }
 
 // Flat shading: a colour per material, darker as faces turn from the light.
