@@ -229,51 +229,54 @@ struct WholeShow {
 // show under the sanitizers); part two and the end pictures on every tick.
 constexpr int kStride = 4;
 
-TEST(VesaShow, WholeShowsInEachVesaOutput) {
-  struct Case {
-    std::vector<std::string> args;
-    int vesaMode, width, height;
-  } cases[] = {
-      {{"-vesa"}, 0x100, 640, 400},
-      {{"-fuzzy"}, 0x10F, 320, 200},
-      {{"-vesa", "-fuzzy"}, 0x121, 640, 400},
-  };
-  for (const Case& c : cases) {
-    const std::string label = c.args.size() == 1 ? c.args[0] : c.args[0] + " " + c.args[1];
-    WholeShow show;
-    show.vesaMode = c.vesaMode;
-    show.stride = kStride;
-    const Outcome out = RunVarn({}, c.args, {}, [&] { pc::add_retrace_hook([&] { show.Hook(); }); });
-    EXPECT_EQ(out.status, 0) << label;
-    EXPECT_EQ(out.console, "Initializing MIDAS Sound System\nLoading music\n") << label;
-    ASSERT_NE(VESABuffer, nullptr) << label;
-    const uint32_t m = static_cast<uint32_t>(c.vesaMode | 0x4000);
-    EXPECT_EQ(static_cast<uint32_t>(VESABuffer->Mode), m) << label;
-    // Measured in the VESA mode; the engine's start-up screen and the intro
-    // in mode 13h; the VESA mode again for part one, mode 13h for part two.
-    EXPECT_EQ(ModeSets(), (std::vector<uint32_t>{m, 0x03, 0x13, 0x13, m, 0x13, 0x03})) << label;
-    // After the set-up: the intro in mode 13h, part one in the VESA mode from
-    // its first pass to its last, parts two and the end pictures in mode 13h.
-    std::vector<int> modes;
-    for (const ModeChange& ch : show.changes) modes.push_back(ch.mode);
-    EXPECT_EQ(modes, (std::vector<int>{0x13, c.vesaMode, 0x13})) << label;
-    if (modes.size() == 3) {
-      EXPECT_LE(show.changes[1].frame, 1) << label;
-    }
-    EXPECT_GE(show.partOneLast, 9648 - kStride) << label;
-    EXPECT_TRUE(show.partTwoRan) << label;
-    EXPECT_NE(show.escAt, 0u) << label << ": the end pictures never came";
-    ASSERT_GE(show.partOne.size(), 3u) << label;
-    size_t lit = 0;
-    for (const pc::Screen& s : show.partOne) {
-      EXPECT_EQ(s.width, c.width) << label;
-      EXPECT_EQ(s.height, c.height) << label;
-      lit = std::max(lit, Lit(s));
-    }
-    EXPECT_GT(lit, static_cast<size_t>(c.width * c.height / 4)) << label;
-    EXPECT_EQ(show.ending.width, 320) << label;
-    EXPECT_GT(Lit(show.ending), 10000u) << label;
+struct Output {
+  std::vector<std::string> args;
+  int vesaMode, width, height;
+};
+
+class WholeShowTest : public ::testing::TestWithParam<Output> {};
+
+// One test per output, so that they can run side by side.
+INSTANTIATE_TEST_SUITE_P(VesaShow, WholeShowTest,
+                         ::testing::Values(Output{{"-vesa"}, 0x100, 640, 400}, Output{{"-fuzzy"}, 0x10F, 320, 200},
+                                           Output{{"-vesa", "-fuzzy"}, 0x121, 640, 400}));
+
+TEST_P(WholeShowTest, InTheVesaModeFromPartOneToItsEnd) {
+  const Output& c = GetParam();
+  const std::string label = c.args.size() == 1 ? c.args[0] : c.args[0] + " " + c.args[1];
+  WholeShow show;
+  show.vesaMode = c.vesaMode;
+  show.stride = kStride;
+  const Outcome out = RunVarn({}, c.args, {}, [&] { pc::add_retrace_hook([&] { show.Hook(); }); });
+  EXPECT_EQ(out.status, 0) << label;
+  EXPECT_EQ(out.console, "Initializing MIDAS Sound System\nLoading music\n") << label;
+  ASSERT_NE(VESABuffer, nullptr) << label;
+  const uint32_t m = static_cast<uint32_t>(c.vesaMode | 0x4000);
+  EXPECT_EQ(static_cast<uint32_t>(VESABuffer->Mode), m) << label;
+  // Measured in the VESA mode; the engine's start-up screen and the intro
+  // in mode 13h; the VESA mode again for part one, mode 13h for part two.
+  EXPECT_EQ(ModeSets(), (std::vector<uint32_t>{m, 0x03, 0x13, 0x13, m, 0x13, 0x03})) << label;
+  // After the set-up: the intro in mode 13h, part one in the VESA mode from
+  // its first pass to its last, parts two and the end pictures in mode 13h.
+  std::vector<int> modes;
+  for (const ModeChange& ch : show.changes) modes.push_back(ch.mode);
+  EXPECT_EQ(modes, (std::vector<int>{0x13, c.vesaMode, 0x13})) << label;
+  if (modes.size() == 3) {
+    EXPECT_LE(show.changes[1].frame, 1) << label;
   }
+  EXPECT_GE(show.partOneLast, 9648 - kStride) << label;
+  EXPECT_TRUE(show.partTwoRan) << label;
+  EXPECT_NE(show.escAt, 0u) << label << ": the end pictures never came";
+  ASSERT_GE(show.partOne.size(), 3u) << label;
+  size_t lit = 0;
+  for (const pc::Screen& s : show.partOne) {
+    EXPECT_EQ(s.width, c.width) << label;
+    EXPECT_EQ(s.height, c.height) << label;
+    lit = std::max(lit, Lit(s));
+  }
+  EXPECT_GT(lit, static_cast<size_t>(c.width * c.height / 4)) << label;
+  EXPECT_EQ(show.ending.width, 320) << label;
+  EXPECT_GT(Lit(show.ending), 10000u) << label;
 }
 
 }  // namespace
