@@ -234,12 +234,21 @@ struct Output {
   int vesaMode, width, height;
 };
 
+void PrintTo(const Output& o, std::ostream* os) {
+  for (const std::string& a : o.args) *os << a << " ";
+}
+
 class WholeShowTest : public ::testing::TestWithParam<Output> {};
 
 // One test per output, so that they can run side by side.
 INSTANTIATE_TEST_SUITE_P(VesaShow, WholeShowTest,
                          ::testing::Values(Output{{"-vesa"}, 0x100, 640, 400}, Output{{"-fuzzy"}, 0x10F, 320, 200},
-                                           Output{{"-vesa", "-fuzzy"}, 0x121, 640, 400}));
+                                           Output{{"-vesa", "-fuzzy"}, 0x121, 640, 400}),
+                         [](const ::testing::TestParamInfo<Output>& info) {
+                           std::string name;
+                           for (const std::string& a : info.param.args) name += a.substr(1);
+                           return name;
+                         });
 
 TEST_P(WholeShowTest, InTheVesaModeFromPartOneToItsEnd) {
   const Output& c = GetParam();
