@@ -10,10 +10,16 @@ for type in Release Asan Tsan; do
   dir=build/$(echo "$type" | tr '[:upper:]' '[:lower:]')
   echo "=== $type build"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DVARN_BENCH=$([ $type = Release ] && echo ON || echo OFF) >/dev/null
-  cmake --build "$dir" -j "$jobs"
   labels=()
-  # The ThreadSanitizer build runs the tests of what runs on more than one thread.
-  [ "$type" = Tsan ] && labels=(-L threads)
+  if [ "$type" = Tsan ]; then
+    # The ThreadSanitizer build runs the tests of what runs on more than one
+    # thread: the machines, the sound library and the real program.
+    cmake --build "$dir" -j "$jobs" --target varn test_e2e test_platform_sdl test_platform_terminal \
+      test_sound_threads test_sound_sdl
+    labels=(-L threads)
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "${labels[@]}") || status=1
 done
 exit $status

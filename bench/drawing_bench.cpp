@@ -2,6 +2,9 @@
 // of polygons, and the blend table's build.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "engine/backface.h"
+#include "host/startup.h"
+#include "host/vesa.h"
 #include "engine/blend.h"
 #include "engine/edges.h"
 #include "engine/entry.h"
@@ -171,3 +176,46 @@ void BM_InitPart1(benchmark::State& s) {
   pc::hl::stop();
 }
 BENCHMARK(BM_InitPart1)->Unit(benchmark::kMillisecond);
+
+// Whole parts on the headless machine, every tick drawn (one tick per pass):
+// ticks per second from the median pass. Arg 0: 320x200 to the VGA window;
+// 1: 640x400 8-bit through the linear frame buffer; 2: antialiased true
+// colour (-fuzzy: 320x200 geometry, 32-bit frame buffer); 3: part two.
+void BM_PartTicks(benchmark::State& s) {
+  const int mode = static_cast<int>(s.range(0));
+  std::vector<double> passes;
+  for (auto _ : s) {
+    pc::hl::start();
+    VARN_INFOS mail{};
+    mail.Do_Blob = 1;
+    if (mode == 1 || mode == 2) {
+      LFBMapped = 0;  // a fresh machine: the frame buffer is mapped anew
+      const intptr_t block = GetVESABuffer(mode == 1 ? 640 : 320, mode == 1 ? 400 : 200, mode == 1 ? 8 : 32);
+      if (block > 0) {
+        const VESA_BUFFER* vesa = reinterpret_cast<VESA_BUFFER*>(block);
+        SetVESAMode(vesa->Mode);
+        mail.LFBAddy = vesa->LinearBase;
+      }
+    }
+    Start(CMD_INIT_PART1, &mail);
+    if (mode == 1) Start(CMD_VIDEO_640X400, &mail);
+    if (mode == 2) Start(CMD_ANTIALIAS_ON, &mail);
+    if (mode == 3) Start(CMD_INIT_PART2, &mail);
+    const int32_t command = mode == 3 ? CMD_RUN_PART2 : CMD_RUN_PART1;
+    const int32_t end = mode == 3 ? 2999 : 9648;
+    int32_t pass = 0;
+    do {
+      mail.FrameNumber = pass++;
+      const auto t0 = std::chrono::steady_clock::now();
+      Start(command, &mail);
+      Start(CMD_SYNC, &mail);
+      passes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    } while (mail.Frame < end);
+    Start(CMD_CLOSE, &mail);
+    pc::hl::stop();
+  }
+  std::nth_element(passes.begin(), passes.begin() + passes.size() / 2, passes.end());
+  s.counters["ticks_per_s"] = 1.0 / passes[passes.size() / 2];
+  s.counters["passes"] = static_cast<double>(passes.size());
+}
+BENCHMARK(BM_PartTicks)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,6 @@
 
 #include "bundle.h"
 #include "engine/pacing.h"
-#include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/screen.h"
 #include "engine/state.h"
@@ -116,8 +115,8 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
     stream = {stream_copy.data(), stream_copy.size()};
   }
   VARN_INFOS mail{};
+  mail.Do_Blob = 1;
   EngineState& S = QueltBSS;
-  constexpr int32_t kTicksPerCall = 1000;
   auto start = [&] {
     std::memset(&S, 0, sizeof S);
     S.MailboxPtr = &mail;
@@ -131,24 +130,18 @@ void BM_PartOneCatchUpTick(benchmark::State& state) {
     S.VisibilityEnd = stream.data + stream.size;
     S.HalfRate = 1;
     S.EventsOn = 0;
-    S.Part1FadeStep = -kFadeStepBytes;  // the fade is over
-    LastFrameNumber = -1;
-    mail.FrameNumber = -1;
   };
   start();
-  int64_t ticks = 0;
+  int32_t ticks = 0;
   for (auto _ : state) {
-    if (mail.FrameNumber + kTicksPerCall >= 19000) {
+    if (++ticks == 19000) {  // the streams' end: start the part again
       state.PauseTiming();
       start();
+      ticks = 0;
       state.ResumeTiming();
     }
-    mail.FrameNumber += kTicksPerCall;
-    RunPart1();
-    ticks += kTicksPerCall;
+    CatchUpTickPart1();
   }
-  state.counters["tick"] = benchmark::Counter(static_cast<double>(ticks),
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(scene.data == scene_copy.data() ? "synthetic scene one" : "scene one");
 }
 BENCHMARK(BM_PartOneCatchUpTick);

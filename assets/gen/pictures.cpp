@@ -475,15 +475,14 @@ Img Finale() {
     float n = Fbm2(x / 320.f / (0.3f + k), k, 8, 4, 5, 971);
     c = Mix(Rgb{0.03f, 0.0f, 0.02f}, Rgb{0.3f, 0.05f, 0.05f}, SmoothStep(0.4f, 0.75f, n) * (1 - k) + std::pow(1 - k, 10.f) * 0.5f);
   });
-  Temple(img, 160, 132, 1.0f, Rgb{0.12f, 0.02f, 0.03f}, Rgb{0.04f, 0.01f, 0.02f}, true);
-  // Title and the end line in the dark sky, above the temple.
-  Text(img, "VANDREL II", 160, 36, 20, 3.f, Rgb{0.85f, 0.8f, 0.75f}, 0.f);
-  Text(img, "ZIRM  1997", 160, 56, 9, 1.6f, Rgb{0.6f, 0.55f, 0.5f}, 0.f);
-  Text(img, "THE END", 160, 190, 10, 1.8f, Rgb{0.8f, 0.75f, 0.7f}, 0.f);
-  // Where text covers the sky, those pixels take the text's colours.
+  Temple(img, 160, 146, 0.78f, Rgb{0.12f, 0.02f, 0.03f}, Rgb{0.04f, 0.01f, 0.02f}, true);
+  // The title in the dark sky above the temple, the rest over the clouds.
+  Text(img, "VANDREL II", 160, 32, 20, 3.f, Rgb{0.85f, 0.8f, 0.75f}, 0.f);
+  Text(img, "ZIRM  1997", 160, 176, 8, 1.5f, Rgb{0.7f, 0.62f, 0.58f}, 0.f);
+  Text(img, "THE END", 160, 193, 9, 1.7f, Rgb{0.85f, 0.78f, 0.72f}, 0.f);
+  // Where the title covers the sky, those pixels take the text's colours.
   Coverage c(W, H);
-  DrawTextCentred(c, "VANDREL II", 160, 36, 20, 3.f);
-  DrawTextCentred(c, "ZIRM  1997", 160, 56, 9, 1.6f);
+  DrawTextCentred(c, "VANDREL II", 160, 32, 20, 3.f);
   for (int i = 0; i < W * H; ++i)
     if (c.a[i] > 0.25f) img.zero[i] = false;
   // The temple's pixels were released from colour 0 by Temple itself.

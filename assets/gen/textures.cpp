@@ -727,15 +727,24 @@ void Sign(Tex& t, const char* word, bool lit) {
   }
   DrawTextCentred(c, word, 128, 128 + cap / 2, cap, pen);
   if (lit) {
-    // A halo, then the tubes at full glow.
-    Coverage halo(256, 256);
-    DrawTextCentred(halo, word, 128, 128 + cap / 2, cap, pen * 3.2f);
-    for (int i = 0; i < 65536; ++i) {
-      if (halo.a[i] > 0.05f) {
-        t.ramp[i] = kAccent;
-        t.v[i] = std::max(t.v[i] * 0.3f, 0.3f * halo.a[i]);
+    // A halo around the tubes (their ink spread over a few texels), then
+    // the tubes at full glow.
+    const int r = 9;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        float g = 0;
+        for (int dy = -r; dy <= r; ++dy)
+          for (int dx = -r; dx <= r; ++dx) {
+            int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx > 255 || yy > 255) continue;
+            float d = std::sqrt(float(dx * dx + dy * dy));
+            if (d <= r) g = std::max(g, c.a[size_t(yy) * 256 + xx] * (1 - d / r));
+          }
+        if (g > 0.08f) {
+          t.R(x, y) = kAccent;
+          t.V(x, y) = 0.12f + 0.4f * g * g;
+        }
       }
-    }
     Ink(t, c, kAccent, 1.0f);
   } else {
     Ink(t, c, kGrey, 0.45f);
@@ -1452,12 +1461,19 @@ void Planet(Tex& t) {
   });
 }
 
+// Ice and cloud: mostly white, with pale blue cracks and cloud swirls, so
+// it reads as a polar cap however the planet's faces map it.
 void CloudBands(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float n = Fbm2(u, v, 4, 16, 5, 811);
-    float band = std::sin((v * 6 + n * 0.8f) * kPi * 2);
-    t.R(x, y) = band > 0 ? kCloud : kSlate;
-    t.V(x, y) = 0.55f + band * 0.3f + (n - 0.5f) * 0.2f;
+    float n = Fbm2(u, v, 4, 8, 5, 811);
+    float swirl = std::sin((v * 3 + n * 1.2f) * kPi * 2) * 0.5f + 0.5f;
+    float crack = std::abs(Fbm(u, v, 8, 4, 812) - 0.5f);
+    t.R(x, y) = swirl > 0.35f ? kIvory : kSlate;
+    t.V(x, y) = swirl > 0.35f ? 0.8f + swirl * 0.15f + (n - 0.5f) * 0.12f : 0.86f + (n - 0.5f) * 0.1f;
+    if (crack < 0.01f) {
+      t.R(x, y) = kBlue;
+      t.V(x, y) = 0.62f;
+    }
   });
 }
 

@@ -65,6 +65,7 @@ enum Tag : int {
   kTagScroll,       // object 7's flowing faces
   kTagEmblem,       // the opening view
   kTagHeadlight,    // shown by the script as the tram passes
+  kTagKeep,         // left whole by the count fitting
 };
 
 struct Poly {

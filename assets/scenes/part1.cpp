@@ -219,6 +219,13 @@ Part1 BuildPart1() {
         Box(T, b + V3{-11, -11, 0}, b + V3{11, 11, 12}, 13, 20, 0x2F);
         Column(T, b + V3{0, 0, 12}, 8, 108, 8, 4, 30, false);
       }
+    // Tapestries on the side walls.
+    T.AddPoly({{1640, 251, 230}, {1620, 251, 230}, {1620, 251, 290}, {1640, 251, 290}},
+              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 10);
+    T.AddPoly({{1690, 409, 230}, {1710, 409, 230}, {1710, 409, 290}, {1690, 409, 290}},
+              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 10);
+    T.AddPoly({{1595, 409, 235}, {1620, 409, 235}, {1620, 409, 270}, {1595, 409, 270}},
+              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 52);
     // Carpet runner down the middle.
     Grid(T, {1575, 318, 200.3f}, X, Y, 180, 24, 6, 1, 9, 24);
   }
@@ -243,15 +250,17 @@ Part1 BuildPart1() {
     t.rows = 2;
     t.floorMat = 29;
     t.ceilMat = 29;
-    t.wallMat = 20;
+    t.wallMat = 38;
     t.tile = 40;
     t.walls[2] = t.walls[3] = false;
     t.floor = t.ceiling = false;
     t.doors[0] = {{4, 0, 6, 2}};
     t.doors[1] = {{4, 0, 6, 2}};
     Room(T, t);
-    Grid(T, t.lo, X, Y, 40, 400, 1, 10, 29, 40, {{0, 4, 1, 6}});
-    Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 29, 40, {{4, 0, 6, 1}});
+    Grid(T, t.lo, X, Y, 40, 400, 1, 10, 26, 40, {{0, 4, 1, 6}});
+    Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 27, 40, {{4, 0, 6, 1}});
+    // Copper pipes along the corridor's ceiling.
+    for (float py : {298.0f, 362.0f}) Tube(T, {1445, py, 272}, X, 3, 120, 6, 16, 20, false);
     // Rails along the crossing.
     for (float ry : {1497.0f, 1511.0f})
       Grid(T, {ry, 130, 200.4f}, X, Y, 3, 400, 1, 10, 56, 20);
@@ -293,7 +302,7 @@ Part1 BuildPart1() {
                   {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 18, kTagBanner);
     }
     // Paintings on the end walls beside the doors.
-    int pm[4] = {50, 51, 52, 65};
+    int pm[4] = {50, 51, 53, 65};
     for (int k = 0; k < 4; k++) {
       bool east = k < 2;
       float x = east ? 1444.5f : 1205.5f;
@@ -333,6 +342,14 @@ Part1 BuildPart1() {
     r.doors[0] = {{4, 0, 6, 2}};  // to the long hall, off the axis of the gallery door
     r.doors[1] = {{2, 0, 4, 2}};
     Room(T, r);
+    // Veined marble panels on the chamber's long walls.
+    for (int k = 0; k < 3; k++) {
+      float x = 1070.0f + 45 * k;
+      T.AddPoly({{x + 30, 210.5f, 215}, {x, 210.5f, 215}, {x, 210.5f, 290}, {x + 30, 210.5f, 290}},
+                {{{1.0f, -0.99f}}, {{1.99f, -0.99f}}, {{1.99f, 0.0f}}, {{1.0f, 0.0f}}}, 35);
+      T.AddPoly({{x, 449.5f, 215}, {x + 30, 449.5f, 215}, {x + 30, 449.5f, 290}, {x, 449.5f, 290}},
+                {{{-0.5f, 1.5f}}, {{0.5f, 1.5f}}, {{0.5f, 1.0f}}, {{-0.5f, 1.0f}}}, 35);
+    }
     // Plinth under the knot.
     Column(T, {1125, 330, 200}, 14, 10, 12, 66, 30, true);
     for (int k = 0; k < 4; k++) {
@@ -367,6 +384,20 @@ Part1 BuildPart1() {
         V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
         Column(T, b, 5, 120, 6, 4, 30, false);
       }
+    // Wrought-iron railings along both sides between the columns.
+    for (int s2 = 0; s2 < 2; s2++) {
+      float y = s2 ? 432.0f : 388.0f;
+      for (int i = 0; i < 3; i++) {
+        float xa = 775.0f + 75 * i, xb = xa + 65;
+        T.AddPoly({{xa, y, 200}, {xb, y, 200}, {xb, y, 214}, {xa, y, 214}},
+                  {{{0, 0}}, {{4, 0}}, {{4, 1}}, {{0, 1}}}, 3);
+        T.AddPoly({{xb, y, 200}, {xa, y, 200}, {xa, y, 214}, {xb, y, 214}},
+                  {{{0, 0}}, {{4, 0}}, {{4, 1}}, {{0, 1}}}, 3);
+      }
+    }
+    // Steps up to the machine hall's door.
+    for (int k = 0; k < 2; k++)
+      Box(T, {725.0f + 8 * k, 370, 200}, {741.0f, 450, 204.0f + 4 * k}, 14, 20, 0x22);
     // Frieze band along both walls.
     Grid(T, {1045, 370.5f, 290}, X * -1, Z, 320, 14, 8, 1, 74, 40);
     Grid(T, {725, 449.5f, 290}, X, Z, 320, 14, 8, 1, 74, 40);
@@ -459,13 +490,15 @@ Part1 BuildPart1() {
     r.lo = {365, 290, 200};
     r.hi = {445, 330, 240};
     r.rows = 1;
-    r.floorMat = 68;
+    r.floorMat = 76;
     r.ceilMat = 68;
     r.wallMat = 75;
     r.tile = 40;
     r.walls[0] = r.walls[1] = false;
     Room(T, r);
     Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
+    T.AddPoly({{395, 329.5f, 205}, {415, 329.5f, 205}, {415, 329.5f, 225}, {395, 329.5f, 225}},
+              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 24);
   }
   // ---- Observation ring (chapter 7): the ring of panes is object 40 ----
   {
@@ -485,7 +518,7 @@ Part1 BuildPart1() {
     auto top = Ring(c + Z * 80, R, n);
     for (int i = 0; i < 45; i++) {
       V3 a = top[i], b = top[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 15, b + Z * 15}, 21, 30);
+      T.AddPlanar({b, a, a + Z * 15, b + Z * 15}, i % 2 ? 21 : 59, 30);
     }
     // Pane ring: 45 panes, 90 vertices, facing inward.
     Object& W = B.Ob(40);
@@ -520,6 +553,12 @@ Part1 BuildPart1() {
       T.AddPoly({{135.5f, y, 228}, {135.5f, y + 30, 228}, {135.5f, y + 30, 258}, {135.5f, y, 258}},
                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k ? 34 : 42);
     }
+    // Metal steps down into the blob hall.
+    Box(T, {25, 350, 160}, {45, 430, 180}, 63, 20, 0x23);
+    Box(T, {5, 350, 160}, {25, 430, 170}, 63, 20, 0x23);
+    // The sign over the door, seen from the blob hall.
+    T.AddPoly({{44.5f, 415, 285}, {44.5f, 365, 285}, {44.5f, 365, 305}, {44.5f, 415, 305}},
+              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 43);
     // Screens along the south wall and consoles in front.
     for (int k = 0; k < 4; k++) {
       float x = 60.0f + 36 * k;
@@ -765,8 +804,8 @@ Part1 BuildPart1() {
     W(0, e0, t0, 1.1842f);
     W(90, e0 - V3{6, 0, 0}, t0, 1.20f);
     W(300, {1690, 330, 245}, {1760, 330, 238}, 1.35f);
-    W(520, {1640, 300, 230}, {1700, 360, 250}, 1.45f, 0.05f);
-    W(760, {1610, 365, 240}, {1650, 300, 215}, 1.40f, -0.04f);
+    W(520, {1640, 300, 236}, {1655, 370, 208}, 1.45f, 0.05f);
+    W(760, {1610, 365, 240}, {1585, 315, 212}, 1.40f, -0.04f);
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
     W(1100, {1540, 330, 238}, {1505, 330, 236}, 1.25f);
     W(1170, {1515, 330, 240}, {1450, 330, 240}, 1.25f);

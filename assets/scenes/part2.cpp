@@ -19,7 +19,7 @@ const V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
 // triangle fans at the poles. Polar rows take material `capMat`.
 void Sphere(Object& ob, float r, int slices, int stacks, int mat, int capMat) {
   auto pt = [&](int i, int j) {
-    float th = 2 * kPi * i / slices, ph = kPi * j / stacks;
+    float th = 2 * kPi * (i % slices) / slices, ph = kPi * j / stacks;
     return V3{r * std::sin(ph) * std::cos(th), r * std::sin(ph) * std::sin(th), r * std::cos(ph)};
   };
   for (int j = 0; j < stacks; j++)
@@ -36,6 +36,40 @@ void Sphere(Object& ob, float r, int slices, int stacks, int mat, int capMat) {
                    {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}, {{u1, v0}}}, m);
     }
   // Smooth normals for a round look.
+  for (auto& p : ob.polys)
+    for (auto& c : p.c) c.n = Norm(ob.verts[c.vi]);
+}
+
+// Planet: a coarse northern half (the side the camera sees, kept whole) and
+// a finer southern half that faces away from every camera position.
+void Planet(Object& ob, float r) {
+  auto pt = [&](int slices, int i, float ph) {
+    float th = 2 * kPi * (i % slices) / slices;
+    return V3{r * std::sin(ph) * std::cos(th), r * std::sin(ph) * std::sin(th), r * std::cos(ph)};
+  };
+  const int ns = 12, nst = 4, ss = 18, sst = 9;
+  for (int j = 0; j < nst; j++)
+    for (int i = 0; i < ns; i++) {
+      float p0 = kPi / 2 * j / nst, p1 = kPi / 2 * (j + 1) / nst;
+      float u0 = float(i) / ns, u1 = float(i + 1) / ns, v0 = 1 - p0 / kPi, v1 = 1 - p1 / kPi;
+      int m = j == 0 ? 1 : 0;
+      if (j == 0)
+        ob.AddPoly({pt(ns, i, 0), pt(ns, i, p1), pt(ns, i + 1, p1)}, {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}}, m, kTagKeep);
+      else
+        ob.AddPoly({pt(ns, i, p0), pt(ns, i, p1), pt(ns, i + 1, p1), pt(ns, i + 1, p0)},
+                   {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}, {{u1, v0}}}, m, kTagKeep);
+    }
+  for (int j = 0; j < sst; j++)
+    for (int i = 0; i < ss; i++) {
+      float p0 = kPi / 2 + kPi / 2 * j / sst, p1 = kPi / 2 + kPi / 2 * (j + 1) / sst;
+      float u0 = float(i) / ss, u1 = float(i + 1) / ss, v0 = 1 - p0 / kPi, v1 = 1 - p1 / kPi;
+      int m = j == sst - 1 ? 1 : 0;
+      if (j == sst - 1)
+        ob.AddPoly({pt(ss, i, p0), pt(ss, i, kPi), pt(ss, i + 1, p0)}, {{{u0, v0}}, {{u0, v1}}, {{u1, v0}}}, m);
+      else
+        ob.AddPoly({pt(ss, i, p0), pt(ss, i, p1), pt(ss, i + 1, p1), pt(ss, i + 1, p0)},
+                   {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}, {{u1, v0}}}, m);
+    }
   for (auto& p : ob.polys)
     for (auto& c : p.c) c.n = Norm(ob.verts[c.vi]);
 }
@@ -69,12 +103,12 @@ Part2 BuildPart2() {
   for (int i = 0; i < 5; i++) S.objects[i].name = names[i];
 
   // Planet, far below the station.
-  const V3 planetPos{0, 0, -900};
-  Sphere(S.objects[0], 520, 12, 8, 0, 1);
+  const V3 planetPos{0, 0, -1500};
+  Planet(S.objects[0], 520);
   S.objects[0].keys.assign(kFrames2, RotZKey(0.3f, planetPos));
   // Moon A and the small moon.
   const V3 moonPos{-700, 250, 120};
-  Sphere(S.objects[1], 90, 10, 6, 2, 2);
+  Sphere(S.objects[1], 90, 10, 8, 2, 2);
   S.objects[1].keys.assign(kFrames2, RotZKey(1.0f, moonPos));
   Sphere(S.objects[2], 40, 8, 5, 3, 3);
   S.objects[2].keys.assign(kFrames2, RotZKey(2.0f, {500, -600, 300}));
@@ -82,7 +116,7 @@ Part2 BuildPart2() {
   // Station: a ring on spokes around a hub, ring axis along x.
   {
     Object& o = S.objects[3];
-    const int N = 24, M = 6;
+    const int N = 16, M = 4;
     const float R = 70, r = 9;
     auto pt = [&](int i, int j) {
       float a = 2 * kPi * i / N, b = 2 * kPi * j / M;
@@ -91,7 +125,7 @@ Part2 BuildPart2() {
     };
     for (int i = 0; i < N; i++)
       for (int j = 0; j < M; j++) {
-        int mat = (j == 0) ? 10 : (j == 3 ? 11 : 4);
+        int mat = (j == 0) ? 10 : (j == 2 ? 11 : 4);
         o.AddPoly({pt(i, j), pt(i, j + 1), pt(i + 1, j + 1), pt(i + 1, j)},
                   {{{float(i) / 4, float(j) / M}}, {{float(i) / 4, float(j + 1) / M}},
                    {{float(i + 1) / 4, float(j + 1) / M}}, {{float(i + 1) / 4, float(j) / M}}},
@@ -114,7 +148,7 @@ Part2 BuildPart2() {
     Tube(o, {-20, 0, 0}, X, 16, 40, 8, 4, 30, true);
     for (int k = 0; k < 4; k++) {
       float a = kPi / 2 * k;
-      Tube(o, {0, 16 * std::cos(a), 16 * std::sin(a)}, {0, std::cos(a), std::sin(a)}, 3, 46, 4, 4, 20, false);
+      Tube(o, {0, 16 * std::cos(a), 16 * std::sin(a)}, {0, std::cos(a), std::sin(a)}, 3, 46, 3, 4, 20, false);
     }
     // Solar panel wings off the hub.
     for (int s = -1; s <= 1; s += 2) {
@@ -132,7 +166,7 @@ Part2 BuildPart2() {
         for (auto& cn : p.c) cn.nomap = true;
     };
     // Fuselage: a loft of 12-sided rings from the nose back.
-    const int sides = 12;
+    const int sides = 10;
     const float xs[6] = {9, 6, 3, 0, -3, -6};
     const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 2.1f};
     auto ringPt = [&](int sec, int k) {
@@ -142,7 +176,7 @@ Part2 BuildPart2() {
     for (int sec = 0; sec < 5; sec++)
       for (int k = 0; k < sides; k++) {
         int n = (k + 1) % sides;
-        int mat = (k >= 7 && k <= 11) ? 5 : 8;  // belly in the flat paint
+        int mat = (k >= 6 && k <= 9) ? 5 : 8;  // belly in the flat paint
         bool belly = mat == 5;
         if (sec == 0) {
           Poly& p = o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, mat, 6);
@@ -224,25 +258,26 @@ Part2 BuildPart2() {
 
   // Camera: wide over the planet, then with the craft, then away.
   Path cam;
+  cam.maxDistance = 700;
   auto W = [&](int f, V3 e, V3 t) { cam.w.push_back({f, e, t, 1.357f, 0}); };
-  W(0, {-200, 700, 420}, {-650, 200, 60});
-  W(400, {-380, 520, 300}, {-560, 220, 120});
+  W(0, {-585, 320, 175}, {-700, 250, 120});
+  W(400, {-480, 330, 215}, {-560, 230, 140});
   W(800, {-420, 260, 170}, craftAt(800));
   W(1200, {-180, 120, 75}, craftAt(1200));
   W(1500, {-120, 40, 30}, craftAt(1500));
   W(1800, {-40, 35, 25}, craftAt(1800));
   W(2050, {60, 45, 25}, craftAt(2050));
-  W(2400, {150, 80, 120}, craftAt(2400));
-  W(2800, {40, 200, 320}, {0, 0, 0});
-  W(3000, {-50, 330, 480}, {0, 0, -100});
+  W(2400, {210, -140, 90}, {0, 0, 0});
+  W(2700, {320, 60, 260}, {300, -250, -700});
+  W(3000, {420, 80, 420}, {250, -250, -980});
   cam.Bake(kFrames2, &S.cam, &S.axes);
   // The camera follows the craft where the waypoints aim at it.
-  for (int f = 800; f <= 2400; f++) {
+  for (int f = 800; f <= 2200; f++) {
     Waypoint w = cam.At(float(f));
     V3 t = craftAt(float(f));
     float blend = 1.0f;
     if (f < 900) blend = (f - 800) / 100.0f;
-    if (f > 2300) blend = (2400 - f) / 100.0f;
+    if (f > 2050) blend = (2200 - f) / 150.0f;
     V3 tgt = w.target + (t - w.target) * blend;
     CameraKeys(w.eye, tgt, w.fov, 0, &S.cam[f], &S.axes[f]);
   }

@@ -57,7 +57,7 @@ void Path::Bake(int frames, std::vector<Key>* cam, std::vector<Key>* axes) const
     // Keep the target within the distances the engine's camera uses.
     V3 d = p.target - p.eye;
     float l = Len(d);
-    if (l > 85.0f) p.target = p.eye + d * (85.0f / l);
+    if (l > maxDistance) p.target = p.eye + d * (maxDistance / l);
     CameraKeys(p.eye, p.target, p.fov, p.roll, &(*cam)[f], &(*axes)[f]);
   }
 }

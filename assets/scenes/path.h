@@ -18,6 +18,7 @@ struct Waypoint {
 
 struct Path {
   std::vector<Waypoint> w;
+  float maxDistance = 85;  // the target is kept within this of the eye
   // Camera and axes keys of every frame 0..frames-1.
   void Bake(int frames, std::vector<Key>* cam, std::vector<Key>* axes) const;
   Waypoint At(float frame) const;

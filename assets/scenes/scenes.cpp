@@ -307,8 +307,25 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
     }
     std::sort(c.rbegin(), c.rend());
   }
-  // The number with the fewest free candidates first; its largest candidate.
+  // The number with the fewest free candidates first; its largest candidate;
+  // when none is free, an augmenting path moves earlier numbers aside.
   int failures = 0;
+  std::map<std::pair<int, int>, int> owner;  // (object, polygon) -> number
+  auto augment = [&](auto& self, int g, std::set<std::pair<int, int>>& seenPolys) -> bool {
+    int o = objectOf(g);
+    for (auto& [sc, i] : cand[g]) {
+      if (!seenPolys.insert({o, i}).second) continue;
+      auto it = owner.find({o, i});
+      if (used[o][i] && it == owner.end()) continue;  // a tagged role
+      if (!used[o][i] || self(self, it->second, seenPolys)) {
+        order[o][g - first[o]] = i;
+        used[o][i] = true;
+        owner[{o, i}] = g;
+        return true;
+      }
+    }
+    return false;
+  };
   while (!nums.empty()) {
     size_t bestk = 0;
     long fewest = 1L << 40;
@@ -327,12 +344,17 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
         pick = i;
         break;
       }
-    if (pick < 0) {
-      failures++;
-      Log("number %d (object %d) has no polygon seen when needed\n", g, o);
-      for (int i = 0; i < int(s.objects[o].polys.size()) && pick < 0; i++)
-        if (!used[o][i] && s.objects[o].polys[i].tag == kTagNone) pick = i;
+    if (pick >= 0) {
+      place(g, pick);
+      owner[{o, pick}] = g;
+      continue;
     }
+    std::set<std::pair<int, int>> seenPolys;
+    if (augment(augment, g, seenPolys)) continue;
+    failures++;
+    Log("number %d (object %d) has no polygon seen when needed\n", g, o);
+    for (int i = 0; i < int(s.objects[o].polys.size()) && pick < 0; i++)
+      if (!used[o][i] && s.objects[o].polys[i].tag == kTagNone) pick = i;
     place(g, pick);
   }
   // Everything else in build order.
@@ -419,8 +441,13 @@ bool BehindCamera(const Scene& s, int tick, bool halfRate, int g) {
 // Brings the stream to exactly `entries` entries: shorter gaps are bridged
 // (a polygon kept through a brief absence) or, when entries are missing,
 // polygons behind the camera are shown for one tick.
-void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRate, size_t entries, size_t cap,
-                std::string* report) {
+void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisible>& raw, const Scene& s,
+                bool halfRate, size_t entries, size_t cap, std::string* report) {
+  // Polygons the event script names are never used as fillers, so that their
+  // visibility stays what the cameras give.
+  std::set<int> named;
+  if (halfRate)
+    for (auto& e : Events()) named.insert(e.polys.begin(), e.polys.end());
   size_t cur = Entries(sets);
   int polys = PolyCount(s);
   auto contains = [](const std::vector<int>& v, int p) { return std::binary_search(v.begin(), v.end(), p); };
@@ -429,10 +456,25 @@ void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRa
   // Parity: one polygon behind the camera shown on the last tick.
   if ((cur - entries) % 2 != 0) {
     int t = int(sets.size()) - 1;
-    for (int p = 0; p < polys; p++)
+    bool done = false;
+    for (int p = 0; p < polys && !done; p++)
       if (!contains(sets[t], p) && !contains(sets[t - 1], p) && BehindCamera(s, t, halfRate, p)) {
         insert(sets[t], p);
-        break;
+        done = true;
+      }
+    // Or one that the last tick holds only for the tick before.
+    for (size_t k = 0; k < sets[t].size() && !done; k++) {
+      int p = sets[t][k];
+      if (contains(sets[t - 1], p) && !contains(raw[t].polys, p)) {
+        sets[t].erase(sets[t].begin() + long(k));
+        done = true;
+      }
+    }
+    // The last tick is never drawn (the host ends each part before it).
+    for (int p = 0; p < polys && !done; p++)
+      if (!contains(sets[t], p) && !contains(sets[t - 1], p) && sets[t].size() < cap) {
+        insert(sets[t], p);
+        done = true;
       }
     cur = Entries(sets);
   }
@@ -470,7 +512,7 @@ void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRa
         for (int tries = 0; tries < 256; tries++) {
           p = (p + 7919) % polys;
           if (contains(sets[t - 1], p) || contains(sets[t], p) || contains(sets[t + 1], p)) continue;
-          if (!BehindCamera(s, t, halfRate, p)) continue;
+          if (named.count(p) || !BehindCamera(s, t, halfRate, p)) continue;
           insert(sets[t], p);
           cur += 2;
           flickers++;
@@ -482,7 +524,7 @@ void FitEntries(std::vector<std::vector<int>>& sets, const Scene& s, bool halfRa
       for (int tries = 0; tries < 4096 && sets[t].size() < cap && cur < entries; tries++) {
         p = (p + 7919) % polys;
         if (contains(sets[t - 1], p) || contains(sets[t], p) || contains(sets[t + 1], p)) continue;
-        if (!BehindCamera(s, t, halfRate, p)) continue;
+        if (named.count(p) || !BehindCamera(s, t, halfRate, p)) continue;
         insert(sets[t], p);
         cur += 2;
         flickers++;
@@ -669,7 +711,7 @@ void BuildOne(Generated& g) {
       for (int p : sets[0]) got += std::to_string(p) + " ";
       throw std::runtime_error("first tick shows " + got);
     }
-    FitEntries(sets, s, true, (kVisBytes1 - 4 * kTicks1) / 2, kCap1, &rep);
+    FitEntries(sets, raw, s, true, (kVisBytes1 - 4 * kTicks1) / 2, kCap1, &rep);
     HideKeys(s, sets);
     auto file = WriteSceneFile(s);
     CheckFile(file, kSceneBytes1, "SceneFile1");
@@ -683,7 +725,13 @@ void BuildOne(Generated& g) {
   {
     Part2 p2 = BuildPart2();
     Scene& s = p2.scene;
-    std::vector<ObjectPlan> plan = {{150}, {100}, {60}, {243}, {140}};
+    // Every object keeps its own polygons but for a few splits; the planet's
+    // far side takes the rest.
+    std::vector<ObjectPlan> plan(5);
+    const int extra[5] = {0, 36, 10, 0, 0};
+    int sum = 0;
+    for (int i = 1; i < 5; i++) plan[i].polys = int(s.objects[i].polys.size()) + extra[i], sum += plan[i].polys;
+    plan[0].polys = 693 - sum;
     FitScene(s, plan, 621, 2414);
     for (auto& o : s.objects) o.weld.clear();
     FitAnimationBytes(s, StreamBytes(s, kSceneBytes2), p2.tuneObject, p2.tuneA, p2.tuneB);
@@ -695,7 +743,13 @@ void BuildOne(Generated& g) {
     for (auto& v : sets) biggest = std::max(biggest, v.size());
     rep += "part two: largest set " + std::to_string(biggest) + ", " + std::to_string(trimmed) +
            " trimmed, first tick " + std::to_string(sets[0].size()) + "\n";
-    FitEntries(sets, s, false, (kVisBytes2 - 4 * kTicks2) / 2, kCap2, &rep);
+    // The opening shows 48 polygons: the few short of that are taken from
+    // behind the camera (they cost a transform and draw nothing).
+    for (int p = 0; p < PolyCount(s) && sets[0].size() < 48; p++)
+      if (!std::binary_search(sets[0].begin(), sets[0].end(), p) && BehindCamera(s, 0, false, p))
+        sets[0].insert(std::lower_bound(sets[0].begin(), sets[0].end(), p), p);
+    if (sets[0].size() != 48 && !std::getenv("VARN_SCENES_LENIENT")) throw std::runtime_error("part two opens on " + std::to_string(sets[0].size()) + " polygons");
+    FitEntries(sets, raw, s, false, (kVisBytes2 - 4 * kTicks2) / 2, kCap2, &rep);
     auto file = WriteSceneFile(s);
     CheckFile(file, kSceneBytes2, "SceneFile2");
     g.blobs["SceneFile2"] = file;

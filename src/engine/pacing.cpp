@@ -12,7 +12,6 @@ int32_t LastFrameNumber = -1;
 int32_t Part2LastFrameNumber = -1;
 int32_t Part2Active = 0;
 
-
 namespace {
 
 EngineState& S = QueltBSS;
@@ -43,18 +42,28 @@ void ParityStep() {
 
 }  // namespace
 
+void CatchUpTickPart1() {
+  StepTracks();
+  StepVisibility();
+  if (S.EventsOn == 1) RunEvents();
+  UpdateBlob();
+  S.MailboxPtr->Frame = S.AnimFrame;
+  ParityStep();
+}
+
+void CatchUpTickPart2() {
+  StepTracks();
+  StepVisibility();
+  UpdateBlob();
+  S.MailboxPtr->Frame = S.AnimFrame;
+  S.AnimFrame += 1;
+}
+
 void RunPart1() {
   FadeInPart1();
   int32_t n = Elapsed(LastFrameNumber);
   if (n == 0) return;
-  for (int32_t tick = 1; tick < n; ++tick) {
-    StepTracks();
-    StepVisibility();
-    if (S.EventsOn == 1) RunEvents();
-    UpdateBlob();
-    S.MailboxPtr->Frame = S.AnimFrame;
-    ParityStep();
-  }
+  for (int32_t tick = 1; tick < n; ++tick) CatchUpTickPart1();
   LastFrameNumber = S.MailboxPtr->FrameNumber;
   S.ZMode = 0;
   RenderFrame();
@@ -69,13 +78,7 @@ void RunPart2() {
   Part2Active = 1;
   int32_t n = Elapsed(Part2LastFrameNumber);
   if (n == 0) return;
-  for (int32_t tick = 1; tick < n; ++tick) {
-    StepTracks();
-    StepVisibility();
-    UpdateBlob();
-    S.MailboxPtr->Frame = S.AnimFrame;
-    S.AnimFrame += 1;
-  }
+  for (int32_t tick = 1; tick < n; ++tick) CatchUpTickPart2();
   Part2LastFrameNumber = S.MailboxPtr->FrameNumber;
   RenderFrame();
   S.AnimFrame += 1;

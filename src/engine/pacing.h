@@ -16,3 +16,7 @@ void RunPart1();  // command 1
 void RunPart2();  // command 19
 // AnimFrame, for command 3.
 int32_t AnimFrameNow();
+// One tick without drawing: the tracks, the visibility stream, (part one) the
+// events, the metaball placement, the mailbox Frame and AnimFrame's advance.
+void CatchUpTickPart1();
+void CatchUpTickPart2();

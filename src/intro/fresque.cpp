@@ -23,7 +23,11 @@ typedef int16_t Lanes __attribute__((vector_size(32)));
 typedef uint16_t UnsignedLanes __attribute__((vector_size(32)));
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// An AVX2 clone where the processor has it. The clone is chosen by an ifunc
+// resolver at load, which the thread sanitizer's runtime cannot stand.
+#if !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
+#endif
 #endif
 void SearchBaseColour(uint8_t* row, const int16_t* target, const uint8_t* palette) {
   UnsignedLanes tr[16], tg[16], tb[16];

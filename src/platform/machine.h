@@ -175,10 +175,13 @@ struct Options {
 // Threads: the main flow owns memory, the DAC and the video state, and at its
 // first platform call after each retrace hands a copy of the visible picture
 // and the DAC to the window (never in the middle of a run of DAC writes).
-// The clock thread runs the retraces (after each vsync where presents wait
-// for it, else on a timer at the display's rate or 70 Hz) and the retrace
-// hooks, then counts; a hook may use retraces(), refresh_millihertz(),
-// headless() and the hook calls, and its own atomics, nothing else of pc.h.
+// The clock thread (real-time priority where the system grants it) runs the
+// retraces (after each vsync where presents wait for it, else on a timer at
+// the display's rate or 70 Hz) and the retrace hooks, then counts; a hook may
+// use retraces(), refresh_millihertz(), headless() and the hook calls, and
+// its own atomics, nothing else of pc.h. Timing a retrace from a hook is
+// steadier than timing it from the main flow, whose wake-up after the count
+// moves waits for a free processor on a loaded machine.
 // Keys from the window and from stdin (a terminal in raw mode, or a pipe)
 // reach port 0x60 and getch(); the first Ctrl-C holds Esc, a second kills.
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options = {});

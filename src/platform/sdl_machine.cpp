@@ -12,6 +12,9 @@
 //   works, else on a steady timer; it runs the retrace hooks;
 // - the terminal thread: keys typed in the terminal.
 #include <SDL.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +262,12 @@ class SdlMachine final : public detail::Machine {
 
   // ---- clock thread
   void clock_loop() {
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake on time, not up to 50 us late
+    // The retrace is an interrupt: run it ahead of ordinary threads where the
+    // system allows (it does not for most users; then nothing changes).
+    sched_param sp{};
+    sp.sched_priority = 1;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
     auto next = Clock::now() + nanoseconds(static_cast<int64_t>(1e12 / millihertz.load()));
     uint64_t seen_vsync = 0;
     bool free_running = false;
@@ -423,8 +432,13 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   win->window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   if (win->window) {
-    win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // No display to wait for: spare the GL stack and its threads.
+    if (!real_display) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (real_display)
+      win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!win->renderer) win->renderer = SDL_CreateRenderer(win->window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!win->renderer) {
@@ -452,8 +466,6 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   int n = 0;
   for (double g : gaps)
     if (std::fabs(g - median) < median * 0.2) sum += g, ++n;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   SDL_DisplayMode dm{};
   const int display = SDL_GetWindowDisplayIndex(win->window);
   if (median > 1.0 / 250 && median < 1.0 / 35 && n >= 16) {
@@ -574,6 +586,11 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
   auto m = std::make_unique<SdlMachine>();
   SdlMachine& mach = *m;
   detail::current = m.get();
+  {
+    std::lock_guard lock(g_shown_mu);
+    g_shown.clear();
+    g_shown_w = g_shown_h = 0;
+  }
 
   detail::Terminal terminal;
   if (options.terminal_keys) {

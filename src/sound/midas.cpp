@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -381,6 +382,7 @@ struct ClockOutput {
   int hook = -1;
   std::mutex mu;  // the output lock
   uint64_t retraces = 0;  // hook calls since the device opened
+  uint32_t millihertz = 70000;  // the display's, read when the device opened
   uint32_t rate = 48000;
   bool capture = false;
   std::vector<int16_t> captured;
@@ -394,8 +396,7 @@ void clock_tick() {
   {
     std::lock_guard<std::mutex> lock(g_clock.mu);
     const uint64_t elapsed = ++g_clock.retraces;
-    const uint32_t mhz = nominal_millihertz(M().refresh_millihertz());
-    target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / mhz);
+    target = uint64_t((unsigned __int128)elapsed * g_clock.rate * 1000u / g_clock.millihertz);
     const bool keep = g_settings.device == Device::Memory && g_clock.capture;
     while (g_player.frames_out < target) {
       const size_t n = size_t(std::min<uint64_t>(target - g_player.frames_out, kMaxBufferFrames));
@@ -420,6 +421,8 @@ int clock_open(const Settings& s) {
     return errOutOfMemory;
   }
   g_clock.retraces = 0;
+  // Hooks run beside the main flow and ask the machine nothing.
+  g_clock.millihertz = nominal_millihertz(M().refresh_millihertz());
   g_clock.hook = M().add_retrace_hook(clock_tick);
   return g_clock.hook < 0 ? errTimerStart : errOK;
 }
@@ -448,9 +451,6 @@ void unlock_output() {
 
 struct Timer {
   bool installed = false;
-  void (*pre)() = nullptr;
-  void (*imm)() = nullptr;
-  void (*in)() = nullptr;
   int hook = -1;
   std::thread thread;
   std::mutex mu;
@@ -661,11 +661,11 @@ BOOL MIDASconfig() {
 }
 
 uint32_t MIDASgetDisplayRefreshRate() {
-  // Three windows of 35 retraces (half a second at 70 Hz), timed from a
-  // retrace boundary; a steady reading has its windows within 1% of each
-  // other. Windows this long keep a busy machine's late wake-ups (a few
-  // milliseconds) inside that margin.
-  constexpr int kWindows = 3, kRetraces = 35;
+  // Seven windows of eight retraces, timed from a retrace boundary. The
+  // reading is steady when most windows (four or more) lie within 10% of
+  // the median one; a busy machine's late wake-ups spoil a window or two,
+  // not the reading. The rate is that of the windows that agree.
+  constexpr int kWindows = 7, kRetraces = 8, kAgree = 4;
   const midas_test::Machine& m = M();
   m.wait_retrace(m.retraces());
   uint64_t r0 = m.retraces(), t0 = m.now_ns();
@@ -678,12 +678,19 @@ uint32_t MIDASgetDisplayRefreshRate() {
     r0 = r1;
     t0 = t1;
   }
-  const double lo = *std::min_element(periods, periods + kWindows);
-  const double hi = *std::max_element(periods, periods + kWindows);
-  const double mean = (periods[0] + periods[1] + periods[2]) / kWindows;
+  std::sort(periods, periods + kWindows);
+  const double median = periods[kWindows / 2];
+  double sum = 0;
+  int agree = 0;
+  for (double p : periods) {
+    if (p > 0 && std::fabs(p - median) <= median * 0.10) {
+      sum += p;
+      agree++;
+    }
+  }
   uint32_t mhz = 0;
-  if (lo > 0 && hi - lo <= mean * 0.01) {
-    const double value = 1e12 / mean + 0.5;
+  if (agree >= kAgree) {
+    const double value = 1e12 / (sum / agree) + 0.5;
     if (value >= 35000.0 && value < 250001.0) mhz = uint32_t(value);
   }
   g_display_sync = mhz != 0;
@@ -761,27 +768,20 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
   const Callbacks cb{preVR, immVR, inVR};
   g_timer.stop = false;
   if (displaySync && g_display_sync) {
-    // Locked to the retrace; a retrace that passed while the previous run
-    // was still busy is not made up for.
-    auto last = std::make_shared<uint64_t>(UINT64_MAX);
-    g_timer.hook = M().add_retrace_hook([cb, last] {
-      const uint64_t r = M().retraces();
-      if (r == *last) return;
-      *last = r;
-      cb();
-    });
+    // Locked to the retrace. The machine runs its hooks one retrace at a
+    // time and skips the retraces that passed while they ran.
+    g_timer.hook = M().add_retrace_hook(cb);
     if (g_timer.hook < 0) return fail(errTimerStart);
   } else if (M().headless()) {
     // The plain rate on the virtual clock.
     struct Plain {
       uint64_t retraces, done;
-      uint32_t rate;
+      uint32_t rate, millihertz;
     };
-    auto st = std::make_shared<Plain>(Plain{0, 0, rate});
+    auto st = std::make_shared<Plain>(Plain{0, 0, rate, nominal_millihertz(M().refresh_millihertz())});
     g_timer.hook = M().add_retrace_hook([cb, st] {
       const uint64_t elapsed = ++st->retraces;
-      const uint64_t due =
-          uint64_t((unsigned __int128)elapsed * st->rate / nominal_millihertz(M().refresh_millihertz()));
+      const uint64_t due = uint64_t((unsigned __int128)elapsed * st->rate / st->millihertz);
       while (st->done < due) {
         st->done++;
         cb();
@@ -795,9 +795,6 @@ BOOL MIDASsetTimerCallbacks(uint32_t rate, BOOL displaySync, void (*preVR)(), vo
       return fail(errTimerStart);
     }
   }
-  g_timer.pre = preVR;
-  g_timer.imm = immVR;
-  g_timer.in = inVR;
   g_timer.installed = true;
   return TRUE;
 }

@@ -1,6 +1,6 @@
 // The real varn binary, run as a user runs it: options, messages and exit
 // statuses, a missing module, and a show ended by Esc typed in the terminal.
-// SDL's offscreen video and dummy audio drivers stand in for the display and
+// SDL's dummy video and audio drivers stand in for the display and
 // the sound card.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +26,12 @@ struct Result {
 };
 
 void SetEnvironment() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // In sanitizer builds, what SDL keeps allocated at exit is not ours to judge
+  // here; the unit tests check the program's own memory.
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
   if (chdir(VARN_DIR) != 0) _exit(126);
 }
 

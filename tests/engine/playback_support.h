@@ -187,11 +187,12 @@ inline Bytes Build(SceneSpec& s) {
 }
 
 // Wipe the state area and point the scene at the file.
-inline void UseScene(Bytes& f) {
+inline void UseSceneBytes(uint8_t* data, size_t size) {
   std::memset(&QueltBSS, 0, sizeof QueltBSS);
-  QueltBSS.SceneStart = f.b.data();
-  QueltBSS.SceneEnd = f.b.data() + f.b.size();
+  QueltBSS.SceneStart = data;
+  QueltBSS.SceneEnd = data + size;
 }
+inline void UseScene(Bytes& f) { UseSceneBytes(f.b.data(), f.b.size()); }
 
 // The DAC's 768 values, read back through ports 0x3C7 and 0x3C9.
 std::vector<uint8_t> ReadDAC();

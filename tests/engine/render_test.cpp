@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/backdrop.h"
 #include "engine/entry.h"
 #include "engine/pacing.h"
 #include "engine/screen.h"
@@ -169,6 +170,25 @@ TEST_F(RenderTest, DispatchRules) {
   EXPECT_EQ(Pixel(128, 82), 105);
   EXPECT_EQ(S.ZBuffer[82 * 320 + 128], 5 * 65536);
   EXPECT_EQ(S.ZBuffer[82 * 320 + 10], kZClear);
+}
+
+TEST_F(RenderTest, MaskedAndWindowFacesInRadixMode) {
+  // Slot 3 is all transparent: the masked face leaves the frame's colour 0.
+  std::memset(bank_ + 3 * 65536, 0x88, 65536);
+  Build({Square(1)}, {{{3, {0, 1, 2, 3}}}});
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 0);
+  // A window face shows the panorama (slot 65's colour), whatever its material.
+  Build({Square(1)}, {{{5, {0, 1, 2, 3}}}});
+  InitBackdrop();
+  S.WindowFaces[0] = 1;
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 165);
+  EXPECT_EQ(Pixel(127, 82), 0);
+  // Flat render type comes first, even for a window.
+  S.RenderType = RENDER_FLAT;
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 0);
 }
 
 TEST_F(RenderTest, AnimatedMaterialFollowsTheCursor) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bundle.h"
 #include "engine/scene.h"
 #include "engine/state.h"
 #include "playback_support.h"
@@ -175,6 +176,30 @@ TEST(TracksHold, RunOfZeroServesOnce) {
   EXPECT_EQ(Floats(ReadTrack(2)), Key(10));
   EXPECT_EQ(S.HoldCount[2], -1);
   EXPECT_EQ(Floats(ReadTrack(2)), Key(20));
+}
+
+}  // namespace
+
+namespace {
+
+// Scene one's first keys, once the bundle holds the real scenes.
+TEST(TracksBuiltIn, SceneOneOpensOnItsFirstKeys) {
+  if (!HaveBuiltInScenes()) GTEST_SKIP() << "no built-in scenes in this build";
+  Asset one = FindAsset("SceneFile1");
+  UseSceneBytes(one.data, one.size);
+  ParseScene();
+  for (int32_t& h : S.HoldCount) h = -1;
+  S.HalfRate = 1;
+  const uint8_t* first = S.SceneStart + S.TrackCursor[0];
+  ASSERT_EQ(std::memcmp(first, "QLT!", 4), 0);
+  EXPECT_EQ(LoadU32(first + 4), 9651u);  // a static object
+  std::vector<float> camera = Floats(GetCameraTrack());
+  EXPECT_NEAR(camera[0], 17.5134f, 1e-4f);
+  EXPECT_NEAR(camera[1], 1.1842f, 1e-4f);
+  EXPECT_NEAR(camera[3], 1755.755f, 1e-3f);
+  EXPECT_NEAR(camera[7], 329.579f, 1e-3f);
+  EXPECT_NEAR(camera[11], 239.098f, 1e-3f);
+  EXPECT_EQ(std::vector<float>(S.SavedCameraKey, S.SavedCameraKey + 12), camera);
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ int frame_program(int, char**) {
 }
 
 TEST(SdlMachine, FramesComeBackThroughThePresenter) {
-  EXPECT_EQ(pc::sdl::run(0, nullptr, frame_program, quiet()), 0);
+  for (const char* driver : {"dummy", "offscreen"}) {
+    pc::sdl::Options o = quiet();
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    EXPECT_EQ(pc::sdl::run(0, nullptr, frame_program, o), 0) << driver;
+  }
 }
 
 int exit_program(int, char**) {
@@ -149,6 +153,67 @@ TEST(SdlMachine, NoDisplayRunsUnseen) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(pc::sdl::run(0, nullptr, blind_program, o), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("goes on unseen"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+void push_key(bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = sym;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+bool port_becomes(uint8_t want) {
+  for (int i = 0; i < 300; ++i) {
+    if (pc::inp(0x60) == want) return true;
+    pc::idle();
+  }
+  return false;
+}
+
+int keys_program(int, char**) {
+  set_mode(0x0013);
+  struct Key {
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    uint8_t make;
+    int ch;
+  };
+  const Key keys[] = {
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0x01, 27},  {SDL_SCANCODE_C, SDLK_c, 0x2E, 'c'},
+      {SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 0x4E, '+'}, {SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0x4A, '-'},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE, 0x39, ' '},   {SDL_SCANCODE_RETURN, SDLK_RETURN, 0x1C, 13},
+      {SDL_SCANCODE_7, SDLK_7, 0x08, '7'},
+  };
+  for (const Key& k : keys) {
+    push_key(true, k.sc, k.sym);
+    if (!port_becomes(k.make)) return 50;
+    push_key(false, k.sc, k.sym);
+    if (!port_becomes(k.make | 0x80)) return 51;
+    if (pc::getch() != k.ch) return 52;
+  }
+  // Arrows: their make codes, and 0 then the code for getch.
+  push_key(true, SDL_SCANCODE_LEFT, SDLK_LEFT);
+  if (!port_becomes(0x4B)) return 53;
+  if (pc::getch() != 0 || pc::getch() != 0x4B) return 54;
+  // F11 and Alt+Enter toggle full screen and reach neither the port nor getch.
+  push_key(true, SDL_SCANCODE_F11, SDLK_F11);
+  push_key(false, SDL_SCANCODE_F11, SDLK_F11);
+  push_key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  push_key(true, SDL_SCANCODE_X, SDLK_x);
+  if (!port_becomes(0x2D)) return 55;
+  if (pc::getch() != 'x') return 56;
+  return 0;
+}
+
+TEST(SdlMachine, WindowKeysReachThePortAndGetch) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, keys_program, quiet()), 0);
 }
 
 }  // namespace

@@ -378,6 +378,16 @@ TEST_F(Vesa, MouseMotionSinceTheLastCall) {
   EXPECT_EQ(r.w.ax, 1);
   EXPECT_EQ(r.w.bx, 1);
   EXPECT_EQ(hl::interrupts().back().intno, 0x33);
+  // A button query between keeps the motion for the next motion query.
+  hl::mouse_motion(-7, 2);
+  r = {};
+  r.w.ax = 0x05;
+  pc::int386(0x33, &r, &r);
+  r = {};
+  r.w.ax = 0x0B;
+  pc::int386(0x33, &r, &r);
+  EXPECT_EQ(static_cast<int16_t>(r.w.cx), -7);
+  EXPECT_EQ(static_cast<int16_t>(r.w.dx), 2);
 }
 
 }  // namespace

@@ -18,8 +18,6 @@ struct FakeMachine {
   static inline uint32_t millihertz = 70000;
   // Extra nanoseconds on the clock reading at retrace n (jitter).
   static inline std::function<int64_t(uint64_t)> jitter;
-  // Runs each hook this many times per retrace (a machine catching up).
-  static inline int calls_per_retrace = 1;
   static inline std::map<int, std::function<void()>> hooks;
   static inline int next_handle = 1;
   static inline bool refuse_hooks = false;  // add_retrace_hook fails
@@ -29,7 +27,6 @@ struct FakeMachine {
     count = 1000;
     millihertz = 70000;
     jitter = nullptr;
-    calls_per_retrace = 1;
     refuse_hooks = false;
     hooks.clear();
   }
@@ -40,8 +37,7 @@ struct FakeMachine {
       // A copy: hooks may be removed while this runs.
       auto snapshot = hooks;
       for (auto& [handle, hook] : snapshot)
-        for (int k = 0; k < calls_per_retrace; k++)
-          if (hooks.count(handle)) hook();
+        if (hooks.count(handle)) hook();
     }
   }
 

@@ -3,6 +3,7 @@
 // when rows are heard.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@
 #include "platform/machine.h"
 #include "sound/midas.h"
 #include "sound/midas_test.h"
+
+// SDL's audio start-up beside its video keeps a small block past SDL_Quit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
 
 namespace {
 
@@ -62,6 +66,8 @@ int program(int, char**) {
 }
 
 TEST(SdlMachine, PlaysWithSyncAndFrameCallbacks) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   midas_test::set_machine(nullptr);
   g_module = ::testing::TempDir() + "sdl_machine.xm";
   ASSERT_TRUE(fixtures::write_file(g_module, fixtures::sync_xm()));
