@@ -55,6 +55,17 @@ void SetMode13() {
   ResetVideoPalette();
 }
 
+// How many of the frame's h rows, `pitch` bytes apart from the linear frame
+// buffer's start, lie in video memory: a card may list a mode whose page is
+// larger than its memory, and what does not fit is not shown.
+static int32_t RowsInVideoMemory(size_t pitch, size_t rowBytes, int32_t h, uint8_t** dest) {
+  for (int32_t rows = h; rows > 0; rows--) {
+    *dest = pc::try_linear(static_cast<uint32_t>(FrameBufferBase), pitch * (rows - 1) + rowBytes);
+    if (*dest) return rows;
+  }
+  return 0;
+}
+
 // The antialiased picture: each output pixel sums the four neighbours'
 // 6-bit channels (AAGreen, AARedBlue) into an 8-bit-per-channel pixel. The
 // neighbours are read from the back buffer and the zero rows before it;
@@ -68,8 +79,9 @@ static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
   constexpr int64_t kRegion = kGuard + sizeof QueltBSS.BackBuffer;
   const int64_t o[4] = {BlurOffsets[0], BlurOffsets[1], BlurOffsets[2], BlurOffsets[3]};
   const size_t pitch = static_cast<size_t>(w + extra) * 4;
-  uint8_t* dest = pc::linear(static_cast<uint32_t>(FrameBufferBase), pitch * h);
-  for (int32_t y = 0; y < h; y++) {
+  uint8_t* dest = nullptr;
+  const int32_t rows = RowsInVideoMemory(pitch, static_cast<size_t>(w) * 4, h, &dest);
+  for (int32_t y = 0; y < rows; y++) {
     uint8_t* out = dest + pitch * y;
     for (int32_t x = 0; x < w; x++) {
       const int64_t i = kGuard + static_cast<int64_t>(y) * w + x;
@@ -86,12 +98,13 @@ static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
   }
 }
 
-// Copies the frame to a screen whose scan lines are `pitch` bytes apart,
-// zeroing the back buffer in the same pass when asked.
-static void CopyFrame(uint8_t* src, uint8_t* dest, int32_t w, int32_t h, size_t pitch, bool clear) {
+// Copies the first `shown` rows of the frame to a screen whose scan lines
+// are `pitch` bytes apart, zeroing the back buffer in the same pass when
+// asked.
+static void CopyFrame(uint8_t* src, uint8_t* dest, int32_t w, int32_t h, int32_t shown, size_t pitch, bool clear) {
   for (int32_t y = 0; y < h; y++) {
     uint8_t* line = src + static_cast<size_t>(y) * w;
-    std::memcpy(dest + pitch * y, line, w);
+    if (y < shown) std::memcpy(dest + pitch * y, line, w);
     if (clear) std::memset(line, 0, w);
   }
 }
@@ -107,13 +120,14 @@ void PresentFrame() {
     if (f != 0) std::memset(s.DrawBuffer, 0, static_cast<size_t>(w) * h);
   } else if (s.Video640 == 1) {
     const size_t pitch = static_cast<size_t>(640 + extra);
-    uint8_t* dest = pc::linear(static_cast<uint32_t>(FrameBufferBase), pitch * 400);
-    CopyFrame(s.DrawBuffer, dest, 640, 400, pitch, f == 1);
+    uint8_t* dest = nullptr;
+    const int32_t rows = RowsInVideoMemory(pitch, 640, 400, &dest);
+    CopyFrame(s.DrawBuffer, dest, 640, 400, rows, pitch, f == 1);
     pc::REGS r = {};
     r.w.ax = 0x4F07;
     pc::int386(0x10, &r, &r);
   } else {
     uint8_t* dest = pc::linear(pc::kVgaWindow, pc::kVgaWindowSize);
-    CopyFrame(s.DrawBuffer, dest, 320, 200, 320, f == 1);
+    CopyFrame(s.DrawBuffer, dest, 320, 200, 200, 320, f == 1);
   }
 }

@@ -219,7 +219,11 @@ int ChangeVideoMode(int width, int height, int bits, int vga) {
     pc::int386(0x10, &r, &r);
   } else {
     const intptr_t result = GetVESABuffer(width, height, bits);
-    if (result >= -9 && result <= -1) return static_cast<int>(result);
+    if (result >= -9 && result <= -1) {
+      // The old mode stays: so must its clock, or nothing would count frames.
+      if (!MIDASsetTimerCallbacks(RefreshRate, TRUE, GlobalPreVR, GlobalPostVR, GlobalInVR)) MIDASerror();
+      return static_cast<int>(result);
+    }
     r.x.eax = 0x4F02;
     r.x.ebx = static_cast<uint32_t>(reinterpret_cast<VESA_BUFFER*>(result)->Mode);
     pc::int386(0x10, &r, &r);
