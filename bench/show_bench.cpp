@@ -5,6 +5,8 @@
 // and part two. One iteration is the whole part; "ticks/s" is the rate.
 #include <benchmark/benchmark.h>
 
+#include "host/demo.h"
+
 #include <cstdint>
 
 #include "engine/entry.h"
@@ -60,15 +62,7 @@ void PartOne(benchmark::State& state) {
     state.ResumeTiming();
     int32_t tick = 0;
     do {
-      if (mail.Frame > 6490 && mail.Frame < 7100) {
-        Advance_Blobs();
-        B_Rot = static_cast<float>(static_cast<int32_t>(mail.Frame - 6490) * 0.0094);
-        mail.BlbVtxNumber = Blob_Mesh.Nb_Vtx;
-        mail.BlbPolysNumber = Blob_Mesh.Nb_Polys;
-        mail.Do_Blob = 0;
-      } else {
-        mail.Do_Blob = 1;
-      }
+      FeedBlob(&mail);
       mail.FrameNumber = tick++;
       Start(CMD_RUN_PART1, &mail);
       Start(CMD_SYNC, &mail);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/scene.h"
+
 constexpr int kMaxVertices = 8000;
 constexpr int kMaxPolys = 8000;
 constexpr int kMaxClipCorners = 4000;
@@ -50,25 +52,13 @@ struct BACKDROP {
 // be aligned) or in ClipCorners: read and write it through these.
 using Corner = uint8_t*;
 
-inline uint32_t CornerVertex(const uint8_t* c) {
-  uint32_t v;
-  std::memcpy(&v, c, 4);
-  return v;
-}
-inline float CornerU(const uint8_t* c) {
-  float f;
-  std::memcpy(&f, c + 16, 4);
-  return f;
-}
-inline float CornerV(const uint8_t* c) {
-  float f;
-  std::memcpy(&f, c + 20, 4);
-  return f;
-}
-inline void SetCornerVertex(uint8_t* c, uint32_t v) { std::memcpy(c, &v, 4); }
+inline uint32_t CornerVertex(const uint8_t* c) { return LoadU32(c + kCornerVertex); }
+inline float CornerU(const uint8_t* c) { return LoadF32(c + kCornerU); }
+inline float CornerV(const uint8_t* c) { return LoadF32(c + kCornerV); }
+inline void SetCornerVertex(uint8_t* c, uint32_t v) { std::memcpy(c + kCornerVertex, &v, 4); }
 inline void SetCornerUV(uint8_t* c, float u, float v) {
-  std::memcpy(c + 16, &u, 4);
-  std::memcpy(c + 20, &v, 4);
+  StoreF32(c + kCornerU, u);
+  StoreF32(c + kCornerV, v);
 }
 
 // --- list records ------------------------------------------------------------

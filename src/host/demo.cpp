@@ -74,6 +74,18 @@ static void NextPartFrame(bool goOn) {
   MailToASM.FrameNumber = next;
 }
 
+void FeedBlob(VARN_INFOS* mail) {
+  if (mail->Frame > 6490 && mail->Frame < 7100) {
+    Advance_Blobs();
+    B_Rot = static_cast<float>(static_cast<int32_t>(mail->Frame - 6490) * 0.0094);
+    mail->BlbVtxNumber = Blob_Mesh.Nb_Vtx;
+    mail->BlbPolysNumber = Blob_Mesh.Nb_Polys;
+    mail->Do_Blob = 0;
+  } else {
+    mail->Do_Blob = 1;
+  }
+}
+
 void LaunchDemo() {
   Effect0();
 
@@ -82,15 +94,7 @@ void LaunchDemo() {
   FirstFrame = static_cast<int>(FrameCount.load());
   do {
     KeyPressed = pc::inp(0x60);
-    if (MailToASM.Frame > 6490 && MailToASM.Frame < 7100) {
-      Advance_Blobs();
-      B_Rot = static_cast<float>(static_cast<int32_t>(MailToASM.Frame - 6490) * 0.0094);
-      MailToASM.BlbVtxNumber = Blob_Mesh.Nb_Vtx;
-      MailToASM.BlbPolysNumber = Blob_Mesh.Nb_Polys;
-      MailToASM.Do_Blob = 0;
-    } else {
-      MailToASM.Do_Blob = 1;
-    }
+    FeedBlob(&MailToASM);
     Start(CMD_RUN_PART1, &MailToASM);
     Start(CMD_SYNC, &MailToASM);
     NextPartFrame(KeyPressed != 1 && MailToASM.Frame < 9648);
