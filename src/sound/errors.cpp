@@ -29,7 +29,7 @@ static const char* const kTexts[errCount] = {
     "Module file could not be read",
     "Module file is empty",
     "Module file is too large",
-    "Unknown module format",
+    "Not an XM, S3M or MOD module",
     "Module file is truncated",
     "Corrupt module header",
     "Corrupt pattern data",

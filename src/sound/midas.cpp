@@ -32,6 +32,7 @@
 #include "sound/config_screen.h"
 #include "sound/errors.h"
 #include "sound/midas_test.h"
+#include "sound/module_load.h"
 #include "sound/module_scan.h"
 
 struct MIDASmoduleRec {
@@ -744,10 +745,10 @@ MIDASmodule MIDASloadModule(const char* fileName) {
     g_last_error = errOutOfMemory;
     return nullptr;
   }
-  const int loaded = xmp_load_module_from_memory(m->ctx, data.data(), long(data.size()));
-  if (loaded != 0) {
+  result = load_module(m->ctx, data.data(), data.size(), m->format);
+  if (result != errOK) {
     xmp_free_context(m->ctx);
-    g_last_error = loaded == -XMP_ERROR_SYSTEM ? errOutOfMemory : errPlayerRejected;
+    g_last_error = result;
     return nullptr;
   }
   try {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,15 +142,27 @@ std::string WithoutRefreshWarning(std::string output) {
   return output;
 }
 
-TEST(Varn, MissingModule) {
-  Result r = RunPiped({"varn", "no-such-module.xm"}, " ");
-  EXPECT_EQ(r.status, 255);
-  const std::string output = WithoutRefreshWarning(r.output);
-  const std::string head = "Initializing MIDAS Sound System\nLoading music\nMIDAS error: ";
-  EXPECT_EQ(output.rfind(head, 0), 0u) << r.output;
-  // The library's message, on one line.
-  EXPECT_GT(output.size(), head.size() + 1) << r.output;
-  EXPECT_EQ(output.find('\n', head.size()), output.size() - 1) << r.output;
+// A music file that cannot be played is a sound-library failure: the
+// library's message on one line and status 255, never a crash.
+TEST(Varn, UnplayableModules) {
+  // Relative to the folder varn runs in: a name that starts with "/" is an
+  // option word.
+  const std::string corpus = std::filesystem::relative(VARN_CORPUS, VARN_DIR).string();
+  struct Case {
+    std::string file, message;
+  } cases[] = {
+      {"no-such-module.xm", "Module file not found"},
+      {corpus + "/hostile-mk.mod", "Not an XM, S3M or MOD module"},
+      {corpus + "/hostile-asylum.amf", "Not an XM, S3M or MOD module"},
+      {corpus + "/hostile-padded.it", "Not an XM, S3M or MOD module"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunPiped({"varn", c.file}, " ");
+    EXPECT_EQ(r.status, 255) << c.file;
+    EXPECT_EQ(WithoutRefreshWarning(r.output),
+              "Initializing MIDAS Sound System\nLoading music\nMIDAS error: " + c.message + "\n")
+        << c.file;
+  }
 }
 
 TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
