@@ -46,7 +46,7 @@ static const char* const kTexts[errCount] = {
     "No module is playing",
     "Module player could not be started",
     "Too many sound effect channels",
-    "Module is still playing",
+    "Module file is not a regular file",
     "Audio output stopped",
     "Timer is still running",
     "Internal error in sound library",

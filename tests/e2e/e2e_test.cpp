@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -148,6 +149,9 @@ TEST(Varn, UnplayableModules) {
   // Relative to the folder varn runs in: a name that starts with "/" is an
   // option word.
   const std::string corpus = std::filesystem::relative(VARN_CORPUS, VARN_DIR).string();
+  const std::string fifo = ::testing::TempDir() + "varn-fifo.xm";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string file, message;
   } cases[] = {
@@ -155,6 +159,7 @@ TEST(Varn, UnplayableModules) {
       {corpus + "/hostile-mk.mod", "Not an XM, S3M or MOD module"},
       {corpus + "/hostile-asylum.amf", "Not an XM, S3M or MOD module"},
       {corpus + "/hostile-padded.it", "Not an XM, S3M or MOD module"},
+      {std::filesystem::relative(fifo, VARN_DIR).string(), "Module file is not a regular file"},
   };
   for (const Case& c : cases) {
     Result r = RunPiped({"varn", c.file}, " ");
@@ -163,6 +168,7 @@ TEST(Varn, UnplayableModules) {
               "Initializing MIDAS Sound System\nLoading music\nMIDAS error: " + c.message + "\n")
         << c.file;
   }
+  unlink(fifo.c_str());
 }
 
 TEST(Varn, EscTypedInTheTerminalEndsTheShow) {

@@ -1,10 +1,15 @@
 // Our module scanner and the loading of bad files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_machine.h"
@@ -148,7 +153,6 @@ TEST_F(Load, BadFilesGiveNullAndAnError) {
       {dir + "missing.xm", sound::errFileNotFound},
       {dir + "missing/dir/x.xm", sound::errFileNotFound},
       {"", sound::errNoFileName},
-      {dir, sound::errFileRead},
       {dir + "empty.xm", sound::errFileEmpty},
       {dir + "cut.xm", sound::errTruncated},
       {dir + "text.mod", sound::errUnknownFormat},
@@ -171,6 +175,30 @@ TEST_F(Load, BadFilesGiveNullAndAnError) {
   }
   EXPECT_EQ(MIDASloadModule(nullptr), nullptr);
   EXPECT_EQ(MIDASgetLastError(), sound::errNoFileName);
+}
+
+// Anything but a regular file is refused before it is opened for reading:
+// opening a FIFO waits for a writer, for ever when none comes.
+TEST_F(Load, OnlyRegularFilesAreRead) {
+  const std::string fifo = ::testing::TempDir() + "fifo.xm";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/zero")}) {
+    // Should the load wait, a writer comes after five seconds.
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 500 && !returned; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (returned || path != fifo) return;
+      ADD_FAILURE() << "the load waits for a writer";
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    });
+    EXPECT_EQ(MIDASloadModule(path.c_str()), nullptr) << path;
+    returned = true;
+    writer.join();
+    EXPECT_EQ(MIDASgetLastError(), sound::errNotRegularFile) << path;
+  }
+  unlink(fifo.c_str());
 }
 
 TEST_F(Load, GoodFilesLoadAndFree) {
