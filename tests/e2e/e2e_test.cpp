@@ -30,10 +30,6 @@ struct Result {
 void SetEnvironment() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  // In sanitizer builds, what SDL keeps allocated at exit is not ours to judge
-  // here; the unit tests check the program's own memory.
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
   if (chdir(VARN_DIR) != 0) _exit(126);
 }
 
