@@ -27,10 +27,11 @@ struct Result {
   std::string output;
 };
 
-void SetEnvironment() {
+// `dir`: the working directory.
+void SetEnvironment(const std::string& dir = VARN_DIR) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (chdir(VARN_DIR) != 0) _exit(126);
+  if (chdir(dir.c_str()) != 0) _exit(126);
 }
 
 [[noreturn]] void Exec(const std::vector<std::string>& args) {
@@ -74,12 +75,13 @@ Result Collect(pid_t pid, int fd, int seconds, const std::function<void(const st
 
 // Standard output and error through a pipe; standard input a pipe holding
 // `input`.
-Result RunPiped(const std::vector<std::string>& args, const std::string& input = "", int seconds = 60) {
+Result RunPiped(const std::vector<std::string>& args, const std::string& input = "", int seconds = 60,
+                const std::string& dir = VARN_DIR) {
   int pipefd[2], infd[2];
   if (pipe(pipefd) != 0 || pipe(infd) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    SetEnvironment();
+    SetEnvironment(dir);
     dup2(infd[0], 0);
     close(infd[1]);
     dup2(pipefd[1], 1);
@@ -167,19 +169,21 @@ TEST(Varn, UnplayableModules) {
   unlink(fifo.c_str());
 }
 
-TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
+// Runs varn in a terminal from `dir` and types Esc from the moment the show
+// runs, every half second: the intro ends on the first, and a later one ends
+// the part then running. `restored`: whether the terminal is back in the mode
+// the program found it in.
+Result ShowEndedByEsc(const std::vector<std::string>& args, const std::string& dir, bool* restored = nullptr) {
   int master = -1;
-  termios before = {};
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return {};
   if (pid == 0) {
-    SetEnvironment();
-    Exec({"varn"});
+    SetEnvironment(dir);
+    Exec(args);
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
-  ASSERT_EQ(tcgetattr(master, &before), 0);
-  // Esc from the moment the show runs, every half second: the intro ends on
-  // the first, and a later one ends the part then running.
+  termios before = {};
+  tcgetattr(master, &before);
   auto lastEsc = Clock::now() - std::chrono::seconds(1);
   bool warned = false;
   Result r = Collect(pid, master, 90, [&](const std::string& output) {
@@ -192,14 +196,40 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
     lastEsc = Clock::now();
     (void)!write(master, "\x1b", 1);
   });
+  termios after = {};
+  if (restored && tcgetattr(master, &after) == 0)
+    *restored = (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO));
+  close(master);
+  return r;
+}
+
+TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
+  bool restored = false;
+  Result r = ShowEndedByEsc({"varn"}, VARN_DIR, &restored);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Initializing MIDAS Sound System"), std::string::npos) << r.output;
-  // The terminal is back in the mode the program found it in.
-  termios after = {};
-  if (tcgetattr(master, &after) == 0) {
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+  EXPECT_TRUE(restored);
+}
+
+// A music file named relative to the working directory is found there; the
+// default module, when the working directory has none, beside the program.
+TEST(Varn, TheMusicFileIsFoundFromAnyWorkingDirectory) {
+  const std::string dir = ::testing::TempDir() + "varn-music";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/songs");
+  std::filesystem::copy_file(VARN_DIR "/vandrel2.xm", dir + "/songs/mysong.xm");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"varn", "songs/mysong.xm"},
+                                               std::vector<std::string>{"varn"}}) {
+    Result r = ShowEndedByEsc(args, dir);
+    EXPECT_EQ(r.status, 0) << args.back() << ":\n" << r.output;
+    EXPECT_EQ(r.output.find("MIDAS error"), std::string::npos) << args.back() << ":\n" << r.output;
   }
-  close(master);
+  // The working directory's file of the default name comes first.
+  std::filesystem::copy_file(VARN_CORPUS "/hostile-padded.it", dir + "/vandrel2.xm");
+  Result r = RunPiped({"varn"}, " ", 60, dir);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.output.find("MIDAS error: Not an XM, S3M or MOD module\n"), std::string::npos) << r.output;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
