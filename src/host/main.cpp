@@ -6,5 +6,7 @@
 
 int main(int argc, char** argv) {
   FindDefaultModule();
-  return pc::sdl::run(argc, argv, VarnMain) & 0xFF;
+  pc::sdl::Options options;
+  options.title = "Vandrel II";  // the window names the show
+  return pc::sdl::run(argc, argv, VarnMain, options) & 0xFF;
 }
