@@ -147,7 +147,7 @@ TEST(Varn, UnplayableModules) {
   // Relative to the folder varn runs in: a name that starts with "/" is an
   // option word.
   const std::string corpus = std::filesystem::relative(VARN_CORPUS, VARN_DIR).string();
-  const std::string fifo = ::testing::TempDir() + "varn-fifo.xm";
+  const std::string fifo = ::testing::TempDir() + "varn-fifo-" + std::to_string(getpid()) + ".xm";
   unlink(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -214,7 +214,7 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
 // A music file named relative to the working directory is found there; the
 // default module, when the working directory has none, beside the program.
 TEST(Varn, TheMusicFileIsFoundFromAnyWorkingDirectory) {
-  const std::string dir = ::testing::TempDir() + "varn-music";
+  const std::string dir = ::testing::TempDir() + "varn-music-" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir + "/songs");
   std::filesystem::copy_file(VARN_DIR "/vandrel2.xm", dir + "/songs/mysong.xm");

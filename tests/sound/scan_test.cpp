@@ -180,7 +180,7 @@ TEST_F(Load, BadFilesGiveNullAndAnError) {
 // Anything but a regular file is refused before it is opened for reading:
 // opening a FIFO waits for a writer, for ever when none comes.
 TEST_F(Load, OnlyRegularFilesAreRead) {
-  const std::string fifo = ::testing::TempDir() + "fifo.xm";
+  const std::string fifo = ::testing::TempDir() + "fifo-" + std::to_string(getpid()) + ".xm";
   unlink(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/zero")}) {
