@@ -3,13 +3,14 @@
 # build, then the AddressSanitizer+UBSan build and the ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 status=0
 for type in Release Asan Tsan; do
   dir=build/$(echo "$type" | tr '[:upper:]' '[:lower:]')
   echo "=== $type build"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DVARN_BENCH=$([ $type = Release ] && echo ON || echo OFF) >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DVARN_TESTS=ON \
+    -DVARN_BENCH=$([ $type = Release ] && echo ON || echo OFF) >/dev/null
   labels=()
   if [ "$type" = Tsan ]; then
     # The ThreadSanitizer build runs the tests of what runs on more than one

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/module_file.h"
 #include "host/startup.h"
 #include "platform/machine.h"
 #include "sound/midas_test.h"
@@ -149,6 +150,7 @@ void WriteSheet(const std::string& path, const std::vector<Frame>& frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  FindDefaultModule();
   std::string out = "capture";
   std::set<uint64_t> ticks = Ticks("0:30000:1000");
   std::map<uint64_t, std::vector<uint8_t>> keys;

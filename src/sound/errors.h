@@ -47,7 +47,7 @@ enum Error : int {
   errNotPlaying,
   errPlayerStart,
   errTooManyEffectChannels,
-  errStillPlaying,
+  errNotRegularFile,
   errOutputStopped,
   errTimerRunning,
   errInternal,

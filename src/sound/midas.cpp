@@ -10,7 +10,9 @@
 #include "sound/midas.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "sound/config_screen.h"
 #include "sound/errors.h"
 #include "sound/midas_test.h"
+#include "sound/module_load.h"
 #include "sound/module_scan.h"
 
 struct MIDASmoduleRec {
@@ -547,17 +550,28 @@ void close_all() {
   g_initialized = false;
 }
 
+int open_error(int err) {
+  if (err == ENOENT || err == ENOTDIR) return errFileNotFound;
+  if (err == EACCES || err == EPERM) return errFileAccess;
+  return errFileRead;
+}
+
 int read_file(const char* name, std::vector<uint8_t>& data) {
   if (!name || !*name) return errNoFileName;
-  FILE* f = std::fopen(name, "rb");
-  if (!f) {
-    if (errno == ENOENT || errno == ENOTDIR) return errFileNotFound;
-    if (errno == EACCES || errno == EPERM) return errFileAccess;
-    return errFileRead;
-  }
-  std::unique_ptr<FILE, int (*)(FILE*)> closer(f, std::fclose);
+  // Only a regular file is opened: opening a FIFO waits for a writer, and a
+  // device may never end. Should the name change between the two looks, the
+  // open does not wait either and the second look refuses it.
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return errFileRead;
+  if (stat(name, &st) != 0) return open_error(errno);
+  if (!S_ISREG(st.st_mode)) return errNotRegularFile;
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return open_error(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  if (fstat(fd, &st) != 0) return errFileRead;
+  if (!S_ISREG(st.st_mode)) return errNotRegularFile;
   if (st.st_size == 0) return errFileEmpty;
   if (st.st_size > 64 * 1024 * 1024) return errFileTooLarge;
   try {
@@ -565,7 +579,12 @@ int read_file(const char* name, std::vector<uint8_t>& data) {
   } catch (const std::bad_alloc&) {
     return errOutOfMemory;
   }
-  if (std::fread(data.data(), 1, data.size(), f) != data.size()) return errFileRead;
+  for (size_t done = 0; done < data.size();) {
+    const ssize_t n = read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return errFileRead;
+    done += size_t(n);
+  }
   return errOK;
 }
 
@@ -744,10 +763,10 @@ MIDASmodule MIDASloadModule(const char* fileName) {
     g_last_error = errOutOfMemory;
     return nullptr;
   }
-  const int loaded = xmp_load_module_from_memory(m->ctx, data.data(), long(data.size()));
-  if (loaded != 0) {
+  result = load_module(m->ctx, data.data(), data.size(), m->format);
+  if (result != errOK) {
     xmp_free_context(m->ctx);
-    g_last_error = loaded == -XMP_ERROR_SYSTEM ? errOutOfMemory : errPlayerRejected;
+    g_last_error = result;
     return nullptr;
   }
   try {

@@ -180,7 +180,7 @@ int scan_s3m(uint8_t* d, size_t size, std::vector<SyncCell>& found) {
 // Channels of a 31-instrument module by its tag at 1080; 0 when none is known.
 int mod_channels(const uint8_t* t) {
   auto is = [t](const char* s) { return std::memcmp(t, s, 4) == 0; };
-  if (is("M.K.") || is("M!K!") || is("M&K!") || is("FLT4") || is("N.T.")) return 4;
+  if (is("M.K.") || is("M!K!") || is("FLT4") || is("N.T.")) return 4;
   if (is("FLT8") || is("CD81") || is("OKTA") || is("OCTA")) return 8;
   auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
   if (digit(t[0]) && std::memcmp(t + 1, "CHN", 3) == 0) return t[0] - '0';

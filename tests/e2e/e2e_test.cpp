@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,14 +27,11 @@ struct Result {
   std::string output;
 };
 
-void SetEnvironment() {
+// `dir`: the working directory.
+void SetEnvironment(const std::string& dir = VARN_DIR) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  // In sanitizer builds, what SDL keeps allocated at exit is not ours to judge
-  // here; the unit tests check the program's own memory.
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-  if (chdir(VARN_DIR) != 0) _exit(126);
+  if (chdir(dir.c_str()) != 0) _exit(126);
 }
 
 [[noreturn]] void Exec(const std::vector<std::string>& args) {
@@ -76,12 +75,13 @@ Result Collect(pid_t pid, int fd, int seconds, const std::function<void(const st
 
 // Standard output and error through a pipe; standard input a pipe holding
 // `input`.
-Result RunPiped(const std::vector<std::string>& args, const std::string& input = "", int seconds = 60) {
+Result RunPiped(const std::vector<std::string>& args, const std::string& input = "", int seconds = 60,
+                const std::string& dir = VARN_DIR) {
   int pipefd[2], infd[2];
   if (pipe(pipefd) != 0 || pipe(infd) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    SetEnvironment();
+    SetEnvironment(dir);
     dup2(infd[0], 0);
     close(infd[1]);
     dup2(pipefd[1], 1);
@@ -141,30 +141,49 @@ std::string WithoutRefreshWarning(std::string output) {
   return output;
 }
 
-TEST(Varn, MissingModule) {
-  Result r = RunPiped({"varn", "no-such-module.xm"}, " ");
-  EXPECT_EQ(r.status, 255);
-  const std::string output = WithoutRefreshWarning(r.output);
-  const std::string head = "Initializing MIDAS Sound System\nLoading music\nMIDAS error: ";
-  EXPECT_EQ(output.rfind(head, 0), 0u) << r.output;
-  // The library's message, on one line.
-  EXPECT_GT(output.size(), head.size() + 1) << r.output;
-  EXPECT_EQ(output.find('\n', head.size()), output.size() - 1) << r.output;
+// A music file that cannot be played is a sound-library failure: the
+// library's message on one line and status 255, never a crash.
+TEST(Varn, UnplayableModules) {
+  // Relative to the folder varn runs in: a name that starts with "/" is an
+  // option word.
+  const std::string corpus = std::filesystem::relative(VARN_CORPUS, VARN_DIR).string();
+  const std::string fifo = ::testing::TempDir() + "varn-fifo-" + std::to_string(getpid()) + ".xm";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string file, message;
+  } cases[] = {
+      {"no-such-module.xm", "Module file not found"},
+      {corpus + "/hostile-mk.mod", "Not an XM, S3M or MOD module"},
+      {corpus + "/hostile-asylum.amf", "Not an XM, S3M or MOD module"},
+      {corpus + "/hostile-padded.it", "Not an XM, S3M or MOD module"},
+      {std::filesystem::relative(fifo, VARN_DIR).string(), "Module file is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunPiped({"varn", c.file}, " ");
+    EXPECT_EQ(r.status, 255) << c.file;
+    EXPECT_EQ(WithoutRefreshWarning(r.output),
+              "Initializing MIDAS Sound System\nLoading music\nMIDAS error: " + c.message + "\n")
+        << c.file;
+  }
+  unlink(fifo.c_str());
 }
 
-TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
+// Runs varn in a terminal from `dir` and types Esc from the moment the show
+// runs, every half second: the intro ends on the first, and a later one ends
+// the part then running. `restored`: whether the terminal is back in the mode
+// the program found it in.
+Result ShowEndedByEsc(const std::vector<std::string>& args, const std::string& dir, bool* restored = nullptr) {
   int master = -1;
-  termios before = {};
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return {};
   if (pid == 0) {
-    SetEnvironment();
-    Exec({"varn"});
+    SetEnvironment(dir);
+    Exec(args);
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
-  ASSERT_EQ(tcgetattr(master, &before), 0);
-  // Esc from the moment the show runs, every half second: the intro ends on
-  // the first, and a later one ends the part then running.
+  termios before = {};
+  tcgetattr(master, &before);
   auto lastEsc = Clock::now() - std::chrono::seconds(1);
   bool warned = false;
   Result r = Collect(pid, master, 90, [&](const std::string& output) {
@@ -177,14 +196,40 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
     lastEsc = Clock::now();
     (void)!write(master, "\x1b", 1);
   });
+  termios after = {};
+  if (restored && tcgetattr(master, &after) == 0)
+    *restored = (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO));
+  close(master);
+  return r;
+}
+
+TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
+  bool restored = false;
+  Result r = ShowEndedByEsc({"varn"}, VARN_DIR, &restored);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Initializing MIDAS Sound System"), std::string::npos) << r.output;
-  // The terminal is back in the mode the program found it in.
-  termios after = {};
-  if (tcgetattr(master, &after) == 0) {
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+  EXPECT_TRUE(restored);
+}
+
+// A music file named relative to the working directory is found there; the
+// default module, when the working directory has none, beside the program.
+TEST(Varn, TheMusicFileIsFoundFromAnyWorkingDirectory) {
+  const std::string dir = ::testing::TempDir() + "varn-music-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir + "/songs");
+  std::filesystem::copy_file(VARN_DIR "/vandrel2.xm", dir + "/songs/mysong.xm");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"varn", "songs/mysong.xm"},
+                                               std::vector<std::string>{"varn"}}) {
+    Result r = ShowEndedByEsc(args, dir);
+    EXPECT_EQ(r.status, 0) << args.back() << ":\n" << r.output;
+    EXPECT_EQ(r.output.find("MIDAS error"), std::string::npos) << args.back() << ":\n" << r.output;
   }
-  close(master);
+  // The working directory's file of the default name comes first.
+  std::filesystem::copy_file(VARN_CORPUS "/hostile-padded.it", dir + "/vandrel2.xm");
+  Result r = RunPiped({"varn"}, " ", 60, dir);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.output.find("MIDAS error: Not an XM, S3M or MOD module\n"), std::string::npos) << r.output;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

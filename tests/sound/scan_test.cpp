@@ -1,10 +1,15 @@
 // Our module scanner and the loading of bad files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xmp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_machine.h"
@@ -148,12 +153,19 @@ TEST_F(Load, BadFilesGiveNullAndAnError) {
       {dir + "missing.xm", sound::errFileNotFound},
       {dir + "missing/dir/x.xm", sound::errFileNotFound},
       {"", sound::errNoFileName},
-      {dir, sound::errFileRead},
       {dir + "empty.xm", sound::errFileEmpty},
       {dir + "cut.xm", sound::errTruncated},
       {dir + "text.mod", sound::errUnknownFormat},
       {dir + "tiny.mod", sound::errUnknownFormat},
       {dir + "locked.xm", root ? 0 : sound::errFileAccess},
+      // Files that pass our scanner as MODs but that the player reads with
+      // another tracker's loader: an effect of that tracker reads past a
+      // table (the "M&K!" tag), a speed of 0 divides by zero (a module of
+      // that format passing as a 15-instrument MOD), or it would play a
+      // format that we do not offer.
+      {VARN_CORPUS "/hostile-mk.mod", sound::errUnknownFormat},
+      {VARN_CORPUS "/hostile-asylum.amf", sound::errUnknownFormat},
+      {VARN_CORPUS "/hostile-padded.it", sound::errUnknownFormat},
   };
   for (const Case& c : cases) {
     if (c.error == 0) continue;
@@ -165,12 +177,46 @@ TEST_F(Load, BadFilesGiveNullAndAnError) {
   EXPECT_EQ(MIDASgetLastError(), sound::errNoFileName);
 }
 
+// Anything but a regular file is refused before it is opened for reading:
+// opening a FIFO waits for a writer, for ever when none comes.
+TEST_F(Load, OnlyRegularFilesAreRead) {
+  const std::string fifo = ::testing::TempDir() + "fifo-" + std::to_string(getpid()) + ".xm";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/dev/zero")}) {
+    // Should the load wait, a writer comes after five seconds.
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 500 && !returned; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (returned || path != fifo) return;
+      ADD_FAILURE() << "the load waits for a writer";
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    });
+    EXPECT_EQ(MIDASloadModule(path.c_str()), nullptr) << path;
+    returned = true;
+    writer.join();
+    EXPECT_EQ(MIDASgetLastError(), sound::errNotRegularFile) << path;
+  }
+  unlink(fifo.c_str());
+}
+
 TEST_F(Load, GoodFilesLoadAndFree) {
   const std::string dir = ::testing::TempDir();
+  const std::vector<uint8_t> mod = fixtures::small_mod();
+  // The same song under the FLT4 tag and in the untagged 15-instrument
+  // layout: the player's other two MOD loaders read them.
+  std::vector<uint8_t> flt4 = mod;
+  std::memcpy(flt4.data() + 1080, "FLT4", 4);
+  std::vector<uint8_t> fifteen = mod;
+  fifteen.erase(fifteen.begin() + 1080, fifteen.begin() + 1084);              // the tag
+  fifteen.erase(fifteen.begin() + 20 + 15 * 30, fifteen.begin() + 20 + 31 * 30);  // samples 16-31
   ASSERT_TRUE(fixtures::write_file(dir + "a.xm", fixtures::sync_xm()));
   ASSERT_TRUE(fixtures::write_file(dir + "a.s3m", fixtures::sync_s3m()));
-  ASSERT_TRUE(fixtures::write_file(dir + "a.mod", fixtures::small_mod()));
-  for (const char* name : {"a.xm", "a.s3m", "a.mod"}) {
+  ASSERT_TRUE(fixtures::write_file(dir + "a.mod", mod));
+  ASSERT_TRUE(fixtures::write_file(dir + "flt4.mod", flt4));
+  ASSERT_TRUE(fixtures::write_file(dir + "fifteen.mod", fifteen));
+  for (const char* name : {"a.xm", "a.s3m", "a.mod", "flt4.mod", "fifteen.mod"}) {
     MIDASmodule m = MIDASloadModule((dir + name).c_str());
     ASSERT_NE(m, nullptr) << name << ": " << MIDASgetErrorMessage(MIDASgetLastError());
     EXPECT_TRUE(MIDASfreeModule(m));
