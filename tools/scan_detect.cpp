@@ -64,13 +64,37 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
   Pop pop;
   if (w < 3 || h < 3) return pop;
   const size_t n = static_cast<size_t>(w) * h;
-  std::vector<uint8_t> mask(n, 0);
-  bool any = false;
-  for (size_t i = 0; i < n; i++)
-    if (Differ(before[i], mid[i]) && Differ(mid[i], after[i]) && !Differ(before[i], after[i])) mask[i] = 1, any = true;
+  // Called for every tick of the show: the work buffers stay.
+  static thread_local std::vector<uint8_t> mask, solid;
+  mask.resize(n);
+  uint8_t any = 0;
+  size_t i = 0;
+  // Four pixels at a time: a byte's distance is max - min; a pixel differs
+  // when one of its bytes lies more than a step apart.
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  typedef uint32_t Words4 __attribute__((vector_size(16)));
+  auto far = [](Bytes16 a, Bytes16 b) {
+    const Bytes16 d = (a > b) ? Bytes16(a - b) : Bytes16(b - a);
+    return reinterpret_cast<Words4>(Bytes16(d > kColourStep)) != 0;
+  };
+  for (; i + 4 <= n; i += 4) {
+    Bytes16 b, m, a;
+    std::memcpy(&b, before + i, 16);
+    std::memcpy(&m, mid + i, 16);
+    std::memcpy(&a, after + i, 16);
+    const auto popped = far(b, m) & far(m, a) & ~far(b, a);
+    for (int k = 0; k < 4; k++) {
+      mask[i + k] = popped[k] != 0;
+      any |= mask[i + k];
+    }
+  }
+  for (; i < n; i++) {
+    mask[i] = Differ(before[i], mid[i]) & Differ(mid[i], after[i]) & !Differ(before[i], after[i]);
+    any |= mask[i];
+  }
   if (!any) return pop;
   // The solid part: pixels whose eight neighbours are pop pixels too.
-  std::vector<uint8_t> solid(n, 0);
+  solid.assign(n, 0);
   any = false;
   for (int y = 1; y < h - 1; y++)
     for (int x = 1; x < w - 1; x++) {
@@ -78,7 +102,7 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
       bool all = true;
       for (int dy = -1; dy <= 1 && all; dy++)
         for (int dx = -1; dx <= 1 && all; dx++) all = mask[static_cast<size_t>(y + dy) * w + x + dx] != 0;
-      if (all) solid[static_cast<size_t>(y) * w + x] = 1, any = true;
+      if (all) solid[static_cast<size_t>(y) * w + x] = 1, any = 1;
     }
   if (!any) return pop;
   // A feature that moves more than its own width in a tick also lands on
@@ -129,7 +153,7 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
 double ChangedShare(const uint32_t* a, const uint32_t* b, int64_t n) {
   if (n <= 0) return 0;
   int64_t changed = 0;
-  for (int64_t i = 0; i < n; i++) changed += Differ(a[i], b[i]);
+  for (int64_t i = 0; i < n; i++) changed += Differ(a[i], b[i]) ? 1 : 0;
   return static_cast<double>(changed) / static_cast<double>(n);
 }
 

@@ -25,13 +25,13 @@ struct Box {
   void add(const Box& b);
 };
 
+// Branch-free, so that loops over frames vectorise.
 inline bool Differ(uint32_t a, uint32_t b) {
-  if (a == b) return false;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-    if (d > kColourStep || d < -kColourStep) return true;
-  }
-  return false;
+  const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return (dr > kColourStep) | (dr < -kColourStep) | (dg > kColourStep) | (dg < -kColourStep) | (db > kColourStep) |
+         (db < -kColourStep);
 }
 
 // Holes of a part-one index frame: colour-0 pixels, that is pixels no face
