@@ -108,8 +108,10 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
   // A feature that moves more than its own width in a tick also lands on
   // pixels for one tick only, but the places it left and reaches change from
   // the tick before to the tick after, about twice its area. So each
-  // 8-connected group of solid pixels counts only when, around it, fewer
-  // pixels change from `before` to `after` than half the pop pixels there.
+  // 8-connected group of solid pixels counts only when, around it, no more
+  // pixels change from `before` to `after` than there are pop pixels. (A
+  // painting missing for one tick while the camera pans over a stone wall
+  // comes to about 0.9, a carpet's stripes rushing past at 1.1 to 2.)
   const int margin = std::max(w, h) / kPopMarginDivisor;
   std::vector<int> stack;
   for (size_t start = 0; start < n; start++) {

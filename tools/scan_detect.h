@@ -16,7 +16,7 @@ namespace scan {
 // surface.
 constexpr int kColourStep = 48;
 constexpr int kPopMarginDivisor = 26;
-constexpr double kPopMovedRatio = 0.5;
+constexpr double kPopMovedRatio = 1.0;
 
 struct Box {
   int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty while x1 < x0
@@ -52,8 +52,8 @@ Holes FindHoles(const uint8_t* index, int w, int h);
 // whose eight neighbours are such pixels too), so that a thin edge or a
 // texel crawling across the screen is not taken for a pop; and of that, only
 // the groups around which (their bounding box with a margin of the larger
-// side / 26) fewer pixels change from `before` to `after` than half the pop
-// pixels there, so that a feature moving faster than its own width is not
+// side / 26) no more pixels change from `before` to `after` than there are
+// pop pixels, so that a feature moving faster than its own width is not
 // either.
 struct Pop {
   int64_t area = 0;  // solid pixels

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kW = 160, kH = 100;  // margins around a pop: 160 / 26 = 6 pixels
+constexpr int kW = 320, kH = 200;  // margins around a pop: 320 / 26 = 12 pixels
 
 struct Rect {
   int x, y, w, h;
