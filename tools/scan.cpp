@@ -383,9 +383,9 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
     s += Format("    %d %6llu %6llu %6.2f%% %6.2f%%\n", palette, static_cast<unsigned long long>(c.ticks),
                 static_cast<unsigned long long>(c.lit), c.ticks ? 100 * c.share / static_cast<double>(c.ticks) : 0.0,
                 100 * c.max);
-  s += Format("  part two: %llu ticks, %.1f%% pure black on average, %llu over 80%% black (%s)\n",
+  s += Format("  part two: %llu ticks, %.1f%% pure black on average; over 80%% black: %s\n",
               static_cast<unsigned long long>(partTwo), partTwo ? 100 * partTwoBlack / static_cast<double>(partTwo) : 0.0,
-              static_cast<unsigned long long>(black.ticks), black.text("%", 6).c_str());
+              black.text("%", 6).c_str());
   return r;
 }
 
