@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -148,7 +149,9 @@ class SdlMachine final : public detail::Machine {
   int getch() override {
     publish();
     std::unique_lock lock(chars_mu);
-    chars_cv.wait(lock, [&] { return !chars.empty() || esc_held.load(); });
+    // With the input at its end and no window to type in, no key can come:
+    // that counts as Esc, as a held Esc does.
+    chars_cv.wait(lock, [&] { return !chars.empty() || esc_held.load() || (input_ended && !window_keys.load()); });
     if (chars.empty()) return 27;
     int c = chars.front();
     chars.pop_front();
@@ -251,6 +254,13 @@ class SdlMachine final : public detail::Machine {
     }
     chars_cv.notify_all();
   }
+  void end_input() {
+    {
+      std::lock_guard lock(chars_mu);
+      input_ended = true;
+    }
+    chars_cv.notify_all();
+  }
   void hold_esc() {
     esc_held.store(true);
     {
@@ -331,6 +341,7 @@ class SdlMachine final : public detail::Machine {
   std::mutex chars_mu;
   std::condition_variable chars_cv;
   std::deque<int> chars;
+  bool input_ended = false;  // under chars_mu
   std::mutex snap_mu;
   Snapshot ready;
   uint64_t ready_seq = 0;
@@ -342,6 +353,7 @@ class SdlMachine final : public detail::Machine {
   std::atomic<uint32_t> millihertz{70000};
   std::atomic<bool> vsync_clock{false};
   std::atomic<bool> window_open{false};
+  std::atomic<bool> window_keys{false};  // a window on a real display, which may send keys
   uint32_t wake_event = 0;
   std::mutex win_mu;
   std::condition_variable win_cv;
@@ -445,6 +457,13 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
     std::fprintf(stderr, "varn: cannot open a window (%s); the show goes on unseen\n", SDL_GetError());
     return nullptr;
   }
+  if (!real_display) {
+    // SDL falls back to a driver with no screen on its own; say so, unless
+    // that driver is the one asked for.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || !driver || SDL_strcasecmp(asked, driver) != 0)
+      std::fprintf(stderr, "varn: no display to show the picture on; the show goes on unseen\n");
+  }
   win->targets = SDL_RenderTargetSupported(win->renderer);
   m.wake_event = SDL_RegisterEvents(1);
 
@@ -475,6 +494,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
              dm.refresh_rate >= 35 && dm.refresh_rate <= 250) {
     m.millihertz.store(static_cast<uint32_t>(dm.refresh_rate) * 1000);
   }
+  m.window_keys.store(real_display);
   m.window_open.store(true);
   return win;
 }
@@ -582,6 +602,9 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
 
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Console text written to a pipe that has closed is lost text, not the end
+  // of the show (which would leave the terminal raw).
+  signal(SIGPIPE, SIG_IGN);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   auto m = std::make_unique<SdlMachine>();
   SdlMachine& mach = *m;
@@ -595,7 +618,7 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
   detail::Terminal terminal;
   if (options.terminal_keys) {
     terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
-                    [&] { mach.hold_esc(); }});
+                    [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
   }
 
   std::thread clock([&] { mach.clock_loop(); });

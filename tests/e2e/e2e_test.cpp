@@ -187,4 +187,41 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
   close(master);
 }
 
+// Standard input and output closed by the caller (varn <&- >&-): the
+// program holds them on /dev/null, so that no file it opens takes their
+// place (the key-wake pipe there read the console text back as keys, and the
+// show ended at once).
+TEST(Varn, ClosedStandardStreamsStayOnDevNull) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    close(0);
+    close(1);
+    Exec({"varn"});
+  }
+  auto link = [&](int fd) {
+    char target[256] = {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string("(closed)");
+  };
+  // Long enough for the machine to have started its threads and opened its
+  // files, and for a show that ends at once to have ended.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 30 && ended == 0; ++i) {
+    usleep(50000);
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    EXPECT_EQ(link(0), "/dev/null");
+    EXPECT_EQ(link(1), "/dev/null");
+    kill(pid, SIGINT);  // ends the show as Esc does
+    Collect(pid, -1, 60);
+  } else {
+    ADD_FAILURE() << "varn ended at once, status " << status;
+  }
+}
+
 }  // namespace
