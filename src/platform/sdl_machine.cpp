@@ -178,17 +178,24 @@ class SdlMachine final : public detail::Machine {
   }
   unsigned idle_reads(uint16_t port) const override { return port == 0x3DA ? 32 : 100; }
   void unchanged_reads(uint16_t port, uint64_t run) override {
-    // A loop that polls and finds nothing new sleeps until a retrace edge or
-    // a key. Waiting on the retrace bit is always such a loop; on the other
-    // ports only reads that come faster than one a microsecond are (a loop
-    // that computes between its reads keeps its pace).
+    // A loop that polls and finds nothing new gives the processor up: until
+    // a retrace edge when it waits on the retrace bit, else for a moment when
+    // its reads come faster than one a microsecond (a loop that computes
+    // between slower reads keeps its pace).
     const auto now = Clock::now();
     const bool tight = port == 0x3DA || (run == poll_run && now - poll_mark < std::chrono::microseconds(100));
     poll_run = run;
     poll_mark = now;
     if (!tight) return;
     publish();
-    epoch.wait(seen_epoch, std::memory_order_acquire);
+    if (port == 0x3DA) {
+      epoch.wait(seen_epoch, std::memory_order_acquire);
+    } else {
+      // Only briefly: a loop that computes between fast reads (the blend
+      // table reads the keyboard at every entry) must not wait a retrace
+      // for every hundred of them.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     poll_mark = Clock::now();
   }
   void platform_call() override {
@@ -436,7 +443,12 @@ struct Window {
 // Opens the window and measures the display's refresh; null with a message
 // when there is no display.
 std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  int video;
+  {
+    detail::QuietStderr quiet;  // the drivers SDL tries and finds wanting say so there
+    video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (video != 0) {
     std::fprintf(stderr, "varn: cannot open the display (%s); the show goes on unseen\n", SDL_GetError());
     return nullptr;
   }

@@ -38,6 +38,21 @@ class Terminal {
 // cursor_hidden(true) hid it); safe in a signal handler.
 void restore_terminal();
 
+// While it lives, what is written to standard error goes nowhere: the
+// complaints of the audio and video drivers while SDL tries them, which the
+// program reports in its own words. Only for the main flow's start-up, when
+// no other thread writes there.
+class QuietStderr {
+ public:
+  QuietStderr();
+  ~QuietStderr();
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // Hides the cursor (true) for a full-screen text display, or records that
 // the display has shown it again (false); restore_terminal() shows it.
 void cursor_hidden(bool hidden);

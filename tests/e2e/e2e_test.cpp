@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,6 +186,83 @@ TEST(Varn, EscTypedInTheTerminalEndsTheShow) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
   }
   close(master);
+}
+
+// A machine with no sound device: ALSA with a configuration that names no
+// device, as on a machine without a sound card. The set-up comes up with
+// only what can be opened, and without the driver's complaints.
+TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
+  char conf[] = "/tmp/varn_alsa_XXXXXX";
+  const int conf_fd = mkstemp(conf);
+  ASSERT_GE(conf_fd, 0);
+  close(conf_fd);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", conf, 1);
+    Exec({"varn"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  bool left = false;
+  Result r = Collect(pid, master, 30, [&](const std::string& output) {
+    if (!left && output.find("Esc: leave the set-up") != std::string::npos) {
+      left = true;
+      (void)!write(master, "\x1b", 1);
+    }
+  });
+  unlink(conf);
+  close(master);
+  EXPECT_TRUE(left) << r.output;
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("No sound"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Audio output"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
+}
+
+// Whether a process has a handler for SIGINT.
+bool CatchesSigint(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+  return false;
+}
+
+// Ctrl-C (as closing the window) at any moment of the start-up ends the
+// process through the program's own way out, without waiting for the
+// start-up to finish (it took five seconds).
+TEST(Varn, CtrlCDuringTheStartUpEndsPromptly) {
+  for (int delay_ms : {0, 200, 400, 700}) {
+    SCOPED_TRACE(delay_ms);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(out[1], 1), dup2(out[1], 2);
+      close(out[0]);
+      Exec({"varn"});
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    // From when the program catches Ctrl-C (before, it is the default end).
+    for (int i = 0; i < 1000 && !CatchesSigint(pid); ++i) usleep(10000);
+    usleep(delay_ms * 1000);
+    kill(pid, SIGINT);
+    const auto sent = Clock::now();
+    Result r = Collect(pid, out[0], 30);
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    close(out[0]);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(seconds, 2.0) << r.output;
+  }
 }
 
 // Standard input and output closed by the caller (varn <&- >&-): the
