@@ -261,7 +261,7 @@ TEST(Varn, CtrlCDuringTheStartUpEndsPromptly) {
     const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
     close(out[0]);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_LT(seconds, 2.0) << r.output;
+    EXPECT_LT(seconds, VARN_PROMPT_EXIT_SECONDS) << r.output;
   }
 }
 
