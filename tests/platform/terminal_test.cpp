@@ -299,33 +299,6 @@ int piped_program(int, char**) {
   return port_becomes(0x81) ? 0 : 42;  // Esc released
 }
 
-// Keys from a pipe, as a script would send them; the Esc at the very end of
-// the input still counts.
-TEST(PipedKeys, ReachGetchAndThePort) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[0], 0);
-    close(fds[0]), close(fds[1]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    _exit(pc::sdl::run(0, nullptr, piped_program));
-  }
-  close(fds[0]);
-  ASSERT_EQ(write(fds[1], "n\x1b", 2), 2);
-  close(fds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-}  // namespace
-
-namespace {
-
 int eof_program(int, char**) {
   if (pc::getch() != 27) return 50;  // before any window
   pc::REGS r{};
@@ -335,35 +308,38 @@ int eof_program(int, char**) {
   return 0;
 }
 
-// Standard input at its end and no window to type in: a key wait cannot
-// end by a key, and counts as Esc.
-TEST(PipedKeys, EndOfInputWithNoWindowIsEsc) {
+// The program's exit status with `input` on a pipe as its standard input,
+// -1 when it has not ended within ten seconds.
+int run_piped(int (*program)(int, char**), const std::string& input) {
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  if (pipe(fds) != 0) return -2;
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     dup2(fds[0], 0);
     close(fds[0]), close(fds[1]);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    _exit(pc::sdl::run(0, nullptr, eof_program));
+    _exit(pc::sdl::run(0, nullptr, program));
   }
   close(fds[0]);
+  (void)!write(fds[1], input.data(), input.size());
   close(fds[1]);
   int status = 0;
-  pid_t got = 0;
-  for (int i = 0; i < 200 && got == 0; ++i) {
-    got = waitpid(pid, &status, WNOHANG);
-    if (got == 0) usleep(50000);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(50000);
   }
-  if (got == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "getch waited for ever";
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }
+
+// Keys from a pipe, as a script would send them; the Esc at the very end of
+// the input still counts.
+TEST(PipedKeys, ReachGetchAndThePort) { EXPECT_EQ(run_piped(piped_program, "n\x1b"), 0); }
+
+// Standard input at its end and no window to type in: a key wait cannot
+// end by a key, and counts as Esc (-1: it waited for ever).
+TEST(PipedKeys, EndOfInputWithNoWindowIsEsc) { EXPECT_EQ(run_piped(eof_program, ""), 0); }
 
 }  // namespace
