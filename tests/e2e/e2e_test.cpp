@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -221,6 +223,42 @@ TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
   EXPECT_EQ(r.output.find("Audio output"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
+}
+
+// A signal that ends the program in the sound set-up gives the terminal
+// back with its cursor shown and its mode as it was.
+TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      Exec({"varn", "-setup"});
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    termios before = {};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    bool sent = false;
+    Result r = Collect(pid, master, 30, [&](const std::string& output) {
+      if (!sent && output.find("Esc: leave the set-up") != std::string::npos) {
+        sent = true;
+        kill(pid, sig);
+      }
+    });
+    EXPECT_TRUE(sent) << r.output;
+    const size_t hidden = r.output.rfind("\x1b[?25l");
+    ASSERT_NE(hidden, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\x1b[?25h", hidden), std::string::npos) << r.output;
+    termios after = {};
+    if (tcgetattr(master, &after) == 0) {
+      EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    }
+    close(master);
+  }
 }
 
 // Whether a process has a handler for SIGINT.
