@@ -484,7 +484,8 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   std::vector<double> gaps;
   auto last = Clock::now();
   const std::vector<uint32_t> black;
-  for (int i = 0; i < 28; ++i) {
+  // A user already on the way out (Ctrl-C) is not kept for the measurement.
+  for (int i = 0; i < 28 && !m.esc_held.load(); ++i) {
     win->draw(black, 0, 0);
     const auto now = Clock::now();
     if (i >= 4) gaps.push_back(std::chrono::duration<double>(now - last).count());
@@ -492,7 +493,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   }
   std::vector<double> sorted = gaps;
   std::sort(sorted.begin(), sorted.end());
-  const double median = sorted[sorted.size() / 2];
+  const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
   double sum = 0;
   int n = 0;
   for (double g : gaps)
