@@ -1,7 +1,8 @@
 // The real varn binary, run as a user runs it: options, messages and exit
-// statuses, a missing module, and a show ended by Esc typed in the terminal.
-// SDL's dummy video and audio drivers stand in for the display and
-// the sound card.
+// statuses, a missing module, a show ended by Esc typed in the terminal or
+// by Ctrl-C during its start-up, the sound set-up without a sound device and
+// signals in it, closed standard streams. SDL's dummy video and audio drivers
+// stand in for the display and the sound card.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

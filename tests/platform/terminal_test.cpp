@@ -1,6 +1,7 @@
 // The terminal as keyboard and screen, on a pseudo-terminal: raw mode while
-// the program runs, keys to port 0x60 and getch, the mode restored on every
-// way out.
+// the program runs, keys to port 0x60 and getch, the mode (and a hidden
+// cursor) restored on every way out, Ctrl+Z and fg, a closed output pipe,
+// piped keys and their end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
