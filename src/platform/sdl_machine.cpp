@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -148,7 +149,9 @@ class SdlMachine final : public detail::Machine {
   int getch() override {
     publish();
     std::unique_lock lock(chars_mu);
-    chars_cv.wait(lock, [&] { return !chars.empty() || esc_held.load(); });
+    // With the input at its end and no window to type in, no key can come:
+    // that counts as Esc, as a held Esc does.
+    chars_cv.wait(lock, [&] { return !chars.empty() || esc_held.load() || (input_ended && !window_keys.load()); });
     if (chars.empty()) return 27;
     int c = chars.front();
     chars.pop_front();
@@ -175,17 +178,24 @@ class SdlMachine final : public detail::Machine {
   }
   unsigned idle_reads(uint16_t port) const override { return port == 0x3DA ? 32 : 100; }
   void unchanged_reads(uint16_t port, uint64_t run) override {
-    // A loop that polls and finds nothing new sleeps until a retrace edge or
-    // a key. Waiting on the retrace bit is always such a loop; on the other
-    // ports only reads that come faster than one a microsecond are (a loop
-    // that computes between its reads keeps its pace).
+    // A loop that polls and finds nothing new gives the processor up: until
+    // a retrace edge when it waits on the retrace bit, else for a moment when
+    // its reads come faster than one a microsecond (a loop that computes
+    // between slower reads keeps its pace).
     const auto now = Clock::now();
     const bool tight = port == 0x3DA || (run == poll_run && now - poll_mark < std::chrono::microseconds(100));
     poll_run = run;
     poll_mark = now;
     if (!tight) return;
     publish();
-    epoch.wait(seen_epoch, std::memory_order_acquire);
+    if (port == 0x3DA) {
+      epoch.wait(seen_epoch, std::memory_order_acquire);
+    } else {
+      // Only briefly: a loop that computes between fast reads (the blend
+      // table reads the keyboard at every entry) must not wait a retrace
+      // for every hundred of them.
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     poll_mark = Clock::now();
   }
   void platform_call() override {
@@ -248,6 +258,13 @@ class SdlMachine final : public detail::Machine {
       std::lock_guard lock(chars_mu);
       if (chars.size() >= 15) return;
       chars.push_back(c);
+    }
+    chars_cv.notify_all();
+  }
+  void end_input() {
+    {
+      std::lock_guard lock(chars_mu);
+      input_ended = true;
     }
     chars_cv.notify_all();
   }
@@ -331,6 +348,7 @@ class SdlMachine final : public detail::Machine {
   std::mutex chars_mu;
   std::condition_variable chars_cv;
   std::deque<int> chars;
+  bool input_ended = false;  // under chars_mu
   std::mutex snap_mu;
   Snapshot ready;
   uint64_t ready_seq = 0;
@@ -342,6 +360,7 @@ class SdlMachine final : public detail::Machine {
   std::atomic<uint32_t> millihertz{70000};
   std::atomic<bool> vsync_clock{false};
   std::atomic<bool> window_open{false};
+  std::atomic<bool> window_keys{false};  // a window on a real display, which may send keys
   uint32_t wake_event = 0;
   std::mutex win_mu;
   std::condition_variable win_cv;
@@ -424,7 +443,12 @@ struct Window {
 // Opens the window and measures the display's refresh; null with a message
 // when there is no display.
 std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  int video;
+  {
+    detail::QuietStderr quiet;  // the drivers SDL tries and finds wanting say so there
+    video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (video != 0) {
     std::fprintf(stderr, "varn: cannot open the display (%s); the show goes on unseen\n", SDL_GetError());
     return nullptr;
   }
@@ -445,6 +469,13 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
     std::fprintf(stderr, "varn: cannot open a window (%s); the show goes on unseen\n", SDL_GetError());
     return nullptr;
   }
+  if (!real_display) {
+    // SDL falls back to a driver with no screen on its own; say so, unless
+    // that driver is the one asked for.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || !driver || SDL_strcasecmp(asked, driver) != 0)
+      std::fprintf(stderr, "varn: no display to show the picture on; the show goes on unseen\n");
+  }
   win->targets = SDL_RenderTargetSupported(win->renderer);
   m.wake_event = SDL_RegisterEvents(1);
 
@@ -453,7 +484,8 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   std::vector<double> gaps;
   auto last = Clock::now();
   const std::vector<uint32_t> black;
-  for (int i = 0; i < 28; ++i) {
+  // A user already on the way out (Ctrl-C) is not kept for the measurement.
+  for (int i = 0; i < 28 && !m.esc_held.load(); ++i) {
     win->draw(black, 0, 0);
     const auto now = Clock::now();
     if (i >= 4) gaps.push_back(std::chrono::duration<double>(now - last).count());
@@ -461,7 +493,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   }
   std::vector<double> sorted = gaps;
   std::sort(sorted.begin(), sorted.end());
-  const double median = sorted[sorted.size() / 2];
+  const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
   double sum = 0;
   int n = 0;
   for (double g : gaps)
@@ -475,6 +507,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
              dm.refresh_rate >= 35 && dm.refresh_rate <= 250) {
     m.millihertz.store(static_cast<uint32_t>(dm.refresh_rate) * 1000);
   }
+  m.window_keys.store(real_display);
   m.window_open.store(true);
   return win;
 }
@@ -582,6 +615,9 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
 
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Console text written to a pipe that has closed is lost text, not the end
+  // of the show (which would leave the terminal raw).
+  signal(SIGPIPE, SIG_IGN);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   auto m = std::make_unique<SdlMachine>();
   SdlMachine& mach = *m;
@@ -595,7 +631,7 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
   detail::Terminal terminal;
   if (options.terminal_keys) {
     terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
-                    [&] { mach.hold_esc(); }});
+                    [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
   }
 
   std::thread clock([&] { mach.clock_loop(); });

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +21,16 @@ termios g_saved;
 std::atomic<bool> g_raw{false};
 std::atomic<int> g_wake_fd{-1};
 std::atomic<int> g_interrupts{0};
+std::atomic<bool> g_cursor_hidden{false};
 bool g_handlers = false;
+
+void write_all(const char* text) {
+  for (size_t n = std::strlen(text); n > 0;) {
+    const ssize_t w = write(STDOUT_FILENO, text, n);
+    if (w <= 0) return;
+    text += w, n -= static_cast<size_t>(w);
+  }
+}
 
 void enter_raw() {
   termios raw = g_saved;
@@ -55,12 +65,22 @@ void on_interrupt(int sig) {
 void on_stop(int) {
   const int saved_errno = errno;
   const bool was_raw = g_raw.load();
+  const bool was_hidden = g_cursor_hidden.load();
   restore_terminal();
+  // Stop for real: the default action, with the signal let through (it is
+  // blocked while this handler runs, and would only come back to it).
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
   signal(SIGTSTP, SIG_DFL);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
-  // Continued.
+  // Continued: every thread stood still meanwhile, and the clocks skip the
+  // retraces they missed rather than catch up.
+  pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
   signal(SIGTSTP, on_stop);
   if (was_raw) enter_raw();
+  if (was_hidden) cursor_hidden(true);
   errno = saved_errno;
 }
 
@@ -78,6 +98,28 @@ void install_handlers() {
 
 void restore_terminal() {
   if (g_raw.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  if (g_cursor_hidden.exchange(false)) write_all("\x1b[0m\x1b[?25h");
+}
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (saved_ >= 0) dup2(null, STDERR_FILENO);
+  close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
+void cursor_hidden(bool hidden) {
+  if (hidden) write_all("\x1b[?25l");
+  g_cursor_hidden.store(hidden);
 }
 
 uint8_t scan_of_char(int ch) {
@@ -147,7 +189,7 @@ void Terminal::reader() {
   Clock::time_point release_at{};
   unsigned char seq[8];
   int seq_len = 0;
-  bool input = true;
+  bool input = true, told_end = false;
   Clock::time_point esc_at{};
 
   auto key = [&](uint8_t scan, int code, int code2 = -1) {
@@ -226,6 +268,10 @@ void Terminal::reader() {
     if (held && now >= release_at) {
       sinks_.port(static_cast<uint8_t>(held | 0x80));
       held = 0;
+    }
+    if (!input && !seq_len && !told_end) {
+      told_end = true;
+      if (sinks_.ended) sinks_.ended();
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/terminal.h"
 #include "sound/errors.h"
 
 namespace sound {
@@ -70,7 +71,8 @@ int menu(int (*getch)(), const char* title, const char* step, const std::vector<
 int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)()) {
   if (devices.empty()) return -errNoDevice;
   if (!isatty(STDIN_FILENO)) return -errNoTerminal;
-  out("\x1b[?25l");
+  // Hidden with the terminal's record, so that a signal shows it again.
+  pc::detail::cursor_hidden(true);
 
   static const uint32_t kRates[] = {48000, 44100, 22050};
   static const char* const kRateNames[] = {"48000 Hz", "44100 Hz", "22050 Hz"};
@@ -101,6 +103,7 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
   }
 
   out("\x1b[0m\x1b[2J\x1b[H\x1b[?25h");
+  pc::detail::cursor_hidden(false);
   return result;
 }
 

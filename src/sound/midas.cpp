@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/terminal.h"
 #include "sound/config_screen.h"
 #include "sound/errors.h"
 #include "sound/midas_test.h"
@@ -73,6 +74,7 @@ const midas_test::Machine kVirtualPc = {
     [](int handle) { pc::remove_retrace_hook(handle); },
     pc_now_ns,
     [] { return pc::getch(); },
+    [] { return pc::inp(0x60) == 0x01; },
 };
 
 const midas_test::Machine* g_machine = &kVirtualPc;
@@ -253,6 +255,7 @@ SdlOutput g_sdl;
 
 bool sdl_audio_up() {
   if (g_sdl.subsystem) return true;
+  pc::detail::QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   g_sdl.subsystem = true;
   return true;
@@ -330,7 +333,10 @@ int sdl_open(const Settings& s) {
   want.callback = sdl_callback;
   g_player.frame_bytes = (s.sixteen_bit ? 2 : 1) * (s.stereo ? 2 : 1);
   g_player.silence = s.sixteen_bit ? 0 : 0x80;
-  g_sdl.device = SDL_OpenAudioDevice(s.sdl_name.empty() ? nullptr : s.sdl_name.c_str(), 0, &want, &have, 0);
+  {
+    pc::detail::QuietStderr quiet;
+    g_sdl.device = SDL_OpenAudioDevice(s.sdl_name.empty() ? nullptr : s.sdl_name.c_str(), 0, &want, &have, 0);
+  }
   if (g_sdl.device == 0) {
     sdl_audio_down();
     return errAudioOpen;
@@ -372,6 +378,7 @@ bool sdl_probe(const Settings& s) {
   if (!sdl_audio_up()) return false;
   SDL_AudioSpec want = wanted_spec(s), have{};
   want.callback = nullptr;
+  pc::detail::QuietStderr quiet;
   const SDL_AudioDeviceID dev =
       SDL_OpenAudioDevice(s.sdl_name.empty() ? nullptr : s.sdl_name.c_str(), 0, &want, &have, 0);
   if (dev) SDL_CloseAudioDevice(dev);
@@ -654,12 +661,22 @@ BOOL MIDASconfig() {
 
   std::vector<ConfigDevice> devices;
   if (sdl_audio_up()) {
+    // Only the outputs that open: a driver may list what it cannot open.
+    Settings probe = g_settings;
+    probe.sdl_name.clear();
     const char* driver = SDL_GetCurrentAudioDriver();
-    devices.push_back({std::string("Audio output (") + (driver ? driver : "default") + ")", false, ""});
-    const int n = SDL_GetNumAudioDevices(0);
+    if (sdl_probe(probe))
+      devices.push_back({std::string("Audio output (") + (driver ? driver : "default") + ")", false, ""});
+    int n;
+    {
+      pc::detail::QuietStderr quiet;
+      n = SDL_GetNumAudioDevices(0);
+    }
     for (int i = 0; i < n && i < 16; i++) {
       const char* name = SDL_GetAudioDeviceName(i, 0);
-      if (name) devices.push_back({std::string("  ") + name, false, name});
+      if (!name) continue;
+      probe.sdl_name = name;
+      if (sdl_probe(probe)) devices.push_back({std::string("  ") + name, false, name});
     }
     sdl_audio_down();
   }
@@ -690,6 +707,11 @@ uint32_t MIDASgetDisplayRefreshRate() {
   uint64_t r0 = m.retraces(), t0 = m.now_ns();
   double periods[kWindows];
   for (int w = 0; w < kWindows; w++) {
+    // A user on the way out is not kept waiting: the display's nominal rate.
+    if (m.esc_down && m.esc_down()) {
+      g_display_sync = true;
+      return nominal_millihertz(m.refresh_millihertz());
+    }
     const uint64_t until = r0 + kRetraces;
     while (m.retraces() < until) m.wait_retrace(m.retraces());
     const uint64_t r1 = m.retraces(), t1 = m.now_ns();

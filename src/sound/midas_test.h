@@ -23,6 +23,7 @@ struct Machine {
   void (*remove_retrace_hook)(int handle);
   uint64_t (*now_ns)();
   int (*getch)();  // a key as pc::getch gives it; negative: no more keys
+  bool (*esc_down)() = nullptr;  // the user is leaving (Esc down, the window closed)
 };
 // Null restores the virtual PC. Set it only while the library is closed.
 void set_machine(const Machine* machine);

@@ -1,19 +1,23 @@
 // The real varn binary, run as a user runs it: options, messages and exit
-// statuses, a missing module, and a show ended by Esc typed in the terminal.
-// SDL's dummy video and audio drivers stand in for the display and
-// the sound card.
+// statuses, a missing module, a show ended by Esc typed in the terminal or
+// by Ctrl-C during its start-up, the sound set-up without a sound device and
+// signals in it, closed standard streams. SDL's dummy video and audio drivers
+// stand in for the display and the sound card.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +234,156 @@ TEST(Varn, TheMusicFileIsFoundFromAnyWorkingDirectory) {
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.output.find("MIDAS error: Not an XM, S3M or MOD module\n"), std::string::npos) << r.output;
   std::filesystem::remove_all(dir);
+}
+
+// A machine with no sound device: ALSA with a configuration that names no
+// device, as on a machine without a sound card. The set-up comes up with
+// only what can be opened, and without the driver's complaints.
+TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
+  char conf[] = "/tmp/varn_alsa_XXXXXX";
+  const int conf_fd = mkstemp(conf);
+  ASSERT_GE(conf_fd, 0);
+  close(conf_fd);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", conf, 1);
+    Exec({"varn"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  bool left = false;
+  Result r = Collect(pid, master, 30, [&](const std::string& output) {
+    if (!left && output.find("Esc: leave the set-up") != std::string::npos) {
+      left = true;
+      (void)!write(master, "\x1b", 1);
+    }
+  });
+  unlink(conf);
+  close(master);
+  EXPECT_TRUE(left) << r.output;
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("No sound"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Audio output"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
+}
+
+// A signal that ends the program in the sound set-up gives the terminal
+// back with its cursor shown and its mode as it was.
+TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      Exec({"varn", "-setup"});
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    termios before = {};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    bool sent = false;
+    Result r = Collect(pid, master, 30, [&](const std::string& output) {
+      if (!sent && output.find("Esc: leave the set-up") != std::string::npos) {
+        sent = true;
+        kill(pid, sig);
+      }
+    });
+    EXPECT_TRUE(sent) << r.output;
+    const size_t hidden = r.output.rfind("\x1b[?25l");
+    ASSERT_NE(hidden, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\x1b[?25h", hidden), std::string::npos) << r.output;
+    termios after = {};
+    if (tcgetattr(master, &after) == 0) {
+      EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    }
+    close(master);
+  }
+}
+
+// Whether a process has a handler for SIGINT.
+bool CatchesSigint(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+  return false;
+}
+
+// Ctrl-C (as closing the window) at any moment of the start-up ends the
+// process through the program's own way out, without waiting for the
+// start-up to finish (it took five seconds).
+TEST(Varn, CtrlCDuringTheStartUpEndsPromptly) {
+  for (int delay_ms : {0, 200, 400, 700}) {
+    SCOPED_TRACE(delay_ms);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(out[1], 1), dup2(out[1], 2);
+      close(out[0]);
+      Exec({"varn"});
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    // From when the program catches Ctrl-C (before, it is the default end).
+    for (int i = 0; i < 1000 && !CatchesSigint(pid); ++i) usleep(10000);
+    usleep(delay_ms * 1000);
+    kill(pid, SIGINT);
+    const auto sent = Clock::now();
+    Result r = Collect(pid, out[0], 30);
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    close(out[0]);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(seconds, VARN_PROMPT_EXIT_SECONDS) << r.output;
+  }
+}
+
+// Standard input and output closed by the caller (varn <&- >&-): the
+// program holds them on /dev/null, so that no file it opens takes their
+// place (the key-wake pipe there read the console text back as keys, and the
+// show ended at once).
+TEST(Varn, ClosedStandardStreamsStayOnDevNull) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    close(0);
+    close(1);
+    Exec({"varn"});
+  }
+  auto link = [&](int fd) {
+    char target[256] = {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string("(closed)");
+  };
+  // Long enough for the machine to have started its threads and opened its
+  // files, and for a show that ends at once to have ended.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 30 && ended == 0; ++i) {
+    usleep(50000);
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    EXPECT_EQ(link(0), "/dev/null");
+    EXPECT_EQ(link(1), "/dev/null");
+    kill(pid, SIGINT);  // ends the show as Esc does
+    Collect(pid, -1, 60);
+  } else {
+    ADD_FAILURE() << "varn ended at once, status " << status;
+  }
 }
 
 }  // namespace

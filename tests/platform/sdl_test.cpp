@@ -155,6 +155,30 @@ TEST(SdlMachine, NoDisplayRunsUnseen) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("goes on unseen"), std::string::npos);
 }
 
+// SDL falls back on its own to a driver with no screen where there is no
+// display: that is said, once. A driver asked for by name is taken as meant.
+TEST(SdlMachine, FallbackWithoutADisplaySaysSoOnce) {
+  pc::sdl::Options o = quiet();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  if (SDL_VideoInit(nullptr) != 0) GTEST_SKIP() << "no video driver at all";
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  SDL_VideoQuit();
+  if (driver != "offscreen" && driver != "dummy") GTEST_SKIP() << "a display without DISPLAY: " << driver;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pc::sdl::run(0, nullptr, blind_program, o), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const size_t first = said.find("goes on unseen");
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("goes on unseen", first + 1), std::string::npos) << said;
+
+  setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(pc::sdl::run(0, nullptr, blind_program, o), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 
 namespace {

@@ -1,20 +1,27 @@
 // The terminal as keyboard and screen, on a pseudo-terminal: raw mode while
-// the program runs, keys to port 0x60 and getch, the mode restored on every
-// way out.
+// the program runs, keys to port 0x60 and getch, the mode (and a hidden
+// cursor) restored on every way out, Ctrl+Z and fg, a closed output pipe,
+// piped keys and their end.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -64,18 +71,79 @@ class Terminal : public ::testing::Test {
     close(slave_);
   }
 
-  void spawn(int (*program)(int, char**)) {
+  // The program in a child that leads a session on the terminal; `out`
+  // stands for its standard output when given.
+  void spawn(int (*program)(int, char**), int out = -1) {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0), dup2(out >= 0 ? out : slave_, 1), dup2(slave_, 2);
+      close(master_);
+      run_child(program);
+    }
+  }
+
+  // The program as a shell's job: a process group of its own in the
+  // foreground of the terminal, under a session leader that waits for it
+  // (a group with no parent outside it in the session would not stop on
+  // Ctrl+Z). pid_ is the leader, whose status is the job's; job_ the job.
+  void spawn_job(int (*program)(int, char**)) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0), dup2(slave_, 1), dup2(slave_, 2);
-      close(master_);
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      _exit(pc::sdl::run(0, nullptr, program));
+      close(master_), close(fds[0]);
+      const pid_t job = fork();
+      if (job == 0) {
+        close(fds[1]);
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(0, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        run_child(program);
+      }
+      (void)!write(fds[1], &job, sizeof job);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
+    close(fds[1]);
+    ASSERT_EQ(read(fds[0], &job_, sizeof job_), ssize_t(sizeof job_));
+    close(fds[0]);
+  }
+
+  [[noreturn]] static void run_child(int (*program)(int, char**)) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    _exit(pc::sdl::run(0, nullptr, program));
+  }
+
+  // The state letter of a process (R, S, T, ...).
+  static char state_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '?';
+  }
+
+  // Polls `done` for up to five seconds, reading the terminal meanwhile.
+  template <class F>
+  bool within_seconds(F done) {
+    for (int i = 0; i < 100; ++i) {
+      if (done()) return true;
+      drain(50);
+    }
+    return done();
   }
 
   void drain(int ms) {
@@ -113,7 +181,7 @@ class Terminal : public ::testing::Test {
   }
 
   int master_ = -1, slave_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1, job_ = -1;
   std::string out_;
 };
 
@@ -144,6 +212,74 @@ TEST_F(Terminal, FatalSignalRestoresTheMode) {
   EXPECT_FALSE(raw());
 }
 
+int hidden_cursor_program(int, char**) {
+  pc::detail::cursor_hidden(true);
+  pc::printf("ready\n");
+  for (;;) pc::idle();
+}
+
+// A signal that ends the process puts the terminal back: its mode, and the
+// cursor a full-screen display had hidden.
+TEST_F(Terminal, EndingSignalsRestoreTheModeAndTheCursor) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    out_.clear();
+    spawn(hidden_cursor_program);
+    ASSERT_TRUE(expect_output("ready"));
+    ASSERT_NE(out_.find("\x1b[?25l"), std::string::npos);
+    EXPECT_TRUE(raw());
+    kill(pid_, sig);
+    int status = wait_child();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_FALSE(raw());
+    drain(100);
+    EXPECT_NE(out_.find("\x1b[?25h", out_.find("ready")), std::string::npos) << out_;
+  }
+}
+
+int printing_program(int, char**) {
+  for (int i = 0; i < 200; ++i) pc::printf("line %d\n", i);
+  return 7;
+}
+
+// Standard output a pipe whose reader has gone (varn | head -n 1): the text
+// is lost, and the program goes on to its own end.
+TEST_F(Terminal, ClosedOutputPipeLosesTheTextOnly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  spawn(printing_program, fds[1]);
+  close(fds[1]);
+  int status = wait_child();
+  ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "");
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_FALSE(raw());
+}
+
+// Ctrl+Z stops the whole program and gives the terminal back as it was;
+// fg (SIGCONT) puts it in raw mode again and the program goes on, keys and
+// clock alike.
+TEST_F(Terminal, CtrlZSuspendsAndContinueResumes) {
+  spawn_job(esc_program);
+  ASSERT_TRUE(expect_output("ready"));
+  ASSERT_TRUE(within_seconds([&] { return raw(); }));
+  type("\x1a");
+  EXPECT_TRUE(within_seconds([&] { return state_of(job_) == 'T'; })) << state_of(job_);
+  EXPECT_FALSE(raw());
+  // Stays stopped.
+  drain(300);
+  EXPECT_EQ(state_of(job_), 'T');
+  kill(job_, SIGCONT);
+  EXPECT_TRUE(within_seconds([&] { return raw(); }));
+  EXPECT_NE(state_of(job_), 'T');
+  type("\x1b");
+  int status = wait_child();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  EXPECT_FALSE(raw());
+}
+
 TEST_F(Terminal, FirstCtrlCActsAsEsc) {
   spawn(esc_program);
   ASSERT_TRUE(expect_output("ready"));
@@ -164,27 +300,47 @@ int piped_program(int, char**) {
   return port_becomes(0x81) ? 0 : 42;  // Esc released
 }
 
-// Keys from a pipe, as a script would send them; the Esc at the very end of
-// the input still counts.
-TEST(PipedKeys, ReachGetchAndThePort) {
+int eof_program(int, char**) {
+  if (pc::getch() != 27) return 50;  // before any window
+  pc::REGS r{};
+  r.w.ax = 0x0013;
+  pc::int386(0x10, &r, &r);
+  if (pc::getch() != 27) return 51;  // a window no one can type in
+  return 0;
+}
+
+// The program's exit status with `input` on a pipe as its standard input,
+// -1 when it has not ended within ten seconds.
+int run_piped(int (*program)(int, char**), const std::string& input) {
   int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  if (pipe(fds) != 0) return -2;
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     dup2(fds[0], 0);
     close(fds[0]), close(fds[1]);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    _exit(pc::sdl::run(0, nullptr, piped_program));
+    _exit(pc::sdl::run(0, nullptr, program));
   }
   close(fds[0]);
-  ASSERT_EQ(write(fds[1], "n\x1b", 2), 2);
+  (void)!write(fds[1], input.data(), input.size());
   close(fds[1]);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    usleep(50000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }
+
+// Keys from a pipe, as a script would send them; the Esc at the very end of
+// the input still counts.
+TEST(PipedKeys, ReachGetchAndThePort) { EXPECT_EQ(run_piped(piped_program, "n\x1b"), 0); }
+
+// Standard input at its end and no window to type in: a key wait cannot
+// end by a key, and counts as Esc (-1: it waited for ever).
+TEST(PipedKeys, EndOfInputWithNoWindowIsEsc) { EXPECT_EQ(run_piped(eof_program, ""), 0); }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct FakeMachine {
   static inline std::map<int, std::function<void()>> hooks;
   static inline int next_handle = 1;
   static inline bool refuse_hooks = false;  // add_retrace_hook fails
+  static inline bool esc = false;           // the user is leaving
 
   static void reset() {
     is_headless = true;
@@ -28,6 +29,7 @@ struct FakeMachine {
     millihertz = 70000;
     jitter = nullptr;
     refuse_hooks = false;
+    esc = false;
     hooks.clear();
   }
 
@@ -82,6 +84,7 @@ struct FakeMachine {
           return jitter ? uint64_t(int64_t(t) + jitter(count)) : t;
         },
         getch_from_stdin,
+        [] { return esc; },
     };
     return &m;
   }

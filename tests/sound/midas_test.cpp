@@ -138,6 +138,17 @@ TEST_F(Midas, RefreshMeasurement) {
   }
 }
 
+// A user on the way out (Esc down, the window closed) is not kept for the
+// measurement's second: the display's nominal rate, at once.
+TEST_F(Midas, RefreshMeasurementEndsAtOnceWhenEscIsDown) {
+  FakeMachine::millihertz = 60000;
+  FakeMachine::jitter = [](uint64_t n) -> int64_t { return n % 2 ? 20000000 : 0; };  // unmeasurable
+  FakeMachine::esc = true;
+  const uint64_t before = FakeMachine::count;
+  EXPECT_EQ(MIDASgetDisplayRefreshRate(), 60000u);
+  EXPECT_LE(FakeMachine::count - before, 1u);
+}
+
 TEST_F(Midas, TimerRunsOncePerRetraceInOrderUntilRemoved) {
   ASSERT_TRUE(MIDASinit());
   ASSERT_EQ(MIDASgetDisplayRefreshRate(), 70000u);
