@@ -108,7 +108,7 @@ struct RowEvent {
 };
 
 constexpr size_t kQueue = 512;
-constexpr uint32_t kMaxBufferFrames = 1024;
+constexpr uint32_t kMaxBufferFrames = 512;
 
 struct Player {
   // Render side: touched by whoever renders, under the output lock.
@@ -258,7 +258,8 @@ SDL_AudioSpec wanted_spec(const Settings& s) {
   want.freq = int(s.rate);
   want.format = s.sixteen_bit ? AUDIO_S16SYS : AUDIO_U8;
   want.channels = s.stereo ? 2 : 1;
-  // About 21 ms at 44.1 and 48 kHz; never more than 1,024 frames.
+  // About 11 ms at 44.1 and 48 kHz (12 ms at 22 kHz): with the one the
+  // device holds, a row is heard within some 22 ms of its rendering.
   want.samples = uint16_t(s.rate > 32000 ? kMaxBufferFrames : kMaxBufferFrames / 2);
   return want;
 }
