@@ -179,14 +179,14 @@ class SdlMachine final : public detail::Machine {
     // A loop that polls and finds nothing new sleeps until a retrace edge or
     // a key. Waiting on the retrace bit is always such a loop. A loop that
     // reads the keyboard port may instead be computing and watching for a
-    // key (a table build, however fast each of its steps is): it keeps its
-    // pace for the first moments of the run, which a computing loop ends
-    // well within; one that is still reading the same value after that is
-    // waiting.
-    const auto now = Clock::now();
+    // key (the blend-table build reads it 65,536 times, however fast each of
+    // its steps is): it keeps its pace for its first million reads, which a
+    // computing loop ends well within on any machine; one that is still
+    // reading the same value after that is waiting.
     if (port != 0x3DA) {
-      if (run != poll_run) poll_run = run, poll_start = now;
-      if (now - poll_start < kComputeGrace) return;
+      if (run != poll_run) poll_run = run, poll_reads = 0;
+      poll_reads += idle_reads(port);
+      if (poll_reads < kComputeReads) return;
     }
     publish();
     epoch.wait(seen_epoch, std::memory_order_acquire);
@@ -363,9 +363,8 @@ class SdlMachine final : public detail::Machine {
   Snapshot staging;
   uint64_t published = ~uint64_t{0};
   uint32_t seen_epoch = 0;
-  static constexpr std::chrono::milliseconds kComputeGrace{100};
-  uint64_t poll_run = ~uint64_t{0};
-  Clock::time_point poll_start{};
+  static constexpr uint64_t kComputeReads = 1u << 20;
+  uint64_t poll_run = ~uint64_t{0}, poll_reads = 0;
   bool window_asked = false;
 };
 

@@ -241,6 +241,15 @@ int polling_program(int, char**) {
   // Sleeping to a retrace edge every hundred reads would take minutes.
   if (pc::retraces() - r0 > 70) return 61;
 
+  // A loop still reading the same value after a million reads waits: the
+  // machine starts to sleep in its reads (a read that takes a millisecond).
+  pc::inp(0x21);  // a new run of reads
+  for (uint64_t n = 0;; ++n) {
+    const uint64_t t0 = SDL_GetTicks64();
+    pc::inp(0x60);
+    if (n > 1000000 && SDL_GetTicks64() - t0 >= 2) break;
+    if (n > 100000000) return 63;
+  }
   const double cpu0 = thread_cpu_seconds();
   const uint64_t r1 = pc::retraces();
   while (pc::retraces() - r1 < 42) pc::inp(0x60);  // about 0.6 s of waiting
