@@ -2,7 +2,10 @@
 // and the pc.h entry points, which forward to the machine that runs.
 #include "platform/core.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -158,10 +161,17 @@ struct RR {
 };
 }  // namespace
 
-Machine::Machine(const VesaCardSpec& c) : conv(new uint8_t[kConventionalSize]()), card(c) {
+Machine::Machine(const VesaCardSpec& c)
+    : conv(static_cast<uint8_t*>(std::calloc(kConventionalSize, 1))), card(c) {
   for (auto& m : card.modes) default_masks(m);
-  vram.reset(new uint8_t[std::max<uint32_t>(card.memory, 1)]());
+  vram.reset(static_cast<uint8_t*>(std::calloc(std::max<uint32_t>(card.memory, 1), 1)));
+  if (!conv || !vram) throw std::bad_alloc();
   write_rom();
+}
+
+uint64_t Machine::retrace_ns(uint64_t n) {
+  const uint32_t mhz = refresh_millihertz() ? refresh_millihertz() : 70000;
+  return uint64_t((unsigned __int128)n * 1000000000000ull / mhz);
 }
 
 void Machine::take_mouse(int* dx, int* dy, bool* left) {
@@ -658,6 +668,26 @@ uint64_t retraces() {
   return m.retraces();
 }
 uint32_t refresh_millihertz() { return machine().refresh_millihertz(); }
+uint64_t retrace_ns(uint64_t n) { return machine().retrace_ns(n); }
+
+void trace(const char* event) {
+  static const int fd = [] {
+    const char* s = std::getenv("VARN_TRACE_FD");
+    if (!s || !*s) return -1;
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    return *end || v < 3 || v > 65535 ? -1 : int(v);
+  }();
+  if (fd < 0) return;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, "%lld %s\n", (long long)ns, event);
+  if (n > 0 && size_t(n) < sizeof line && ::write(fd, line, size_t(n)) < 0) {
+    // The watcher went away; the show goes on.
+  }
+}
 void wait_retrace(uint64_t seen) {
   auto& m = machine();
   m.note_call();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,7 @@ class Machine {
   virtual bool is_headless() const = 0;
   virtual uint64_t retraces() = 0;
   virtual uint32_t refresh_millihertz() = 0;
+  virtual uint64_t retrace_ns(uint64_t n);
   virtual void wait_retrace(uint64_t seen) = 0;
   virtual void idle() = 0;
   virtual int getch() = 0;
@@ -87,8 +89,13 @@ class Machine {
   void note_call() { same_reads_ = 0; }
 
   // Public for the machines and the tests.
-  std::unique_ptr<uint8_t[]> conv;  // conventional memory
-  std::unique_ptr<uint8_t[]> vram;  // the card's memory (the LFB)
+  // Zeroed by calloc: fresh pages come zero from the system, so a machine
+  // starts without touching megabytes it may never use.
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> conv;  // conventional memory
+  std::unique_ptr<uint8_t[], Free> vram;  // the card's memory (the LFB)
   uint8_t dac[768] = {};
   VesaCardSpec card;
   VideoKind kind = VideoKind::Text;

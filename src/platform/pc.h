@@ -112,6 +112,11 @@ struct Exit {
 // the next retrace (headless: advance one retrace).
 uint64_t retraces();
 uint32_t refresh_millihertz();
+// When retrace n began, in nanoseconds of the machine's steady clock, as the
+// card stamped it: a reader that wakes late still gets the edge's own time.
+// n must be one of the last 64 retraces (headless: any; its time is n
+// periods).
+uint64_t retrace_ns(uint64_t n);
 void wait_retrace(uint64_t seen);
 void idle();
 
@@ -123,5 +128,11 @@ void remove_retrace_hook(int handle);
 
 // True on the headless machine (no window, no audio device).
 bool headless();
+
+// For benchmarks that watch the real program start: when the environment
+// names a descriptor in VARN_TRACE_FD (3 or above), each call writes the line
+// "<steady-clock ns> <event>" to it ("play": the music starts; "present": the
+// window showed a frame). Otherwise, and on any write error, nothing.
+void trace(const char* event);
 
 }  // namespace pc

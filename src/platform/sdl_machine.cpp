@@ -130,6 +130,7 @@ class SdlMachine final : public detail::Machine {
   bool is_headless() const override { return false; }
   uint64_t retraces() override { return count.load(std::memory_order_acquire); }
   uint32_t refresh_millihertz() override { return millihertz.load(); }
+  uint64_t retrace_ns(uint64_t n) override { return stamps[n % kStamps].load(std::memory_order_acquire); }
 
   void wait_retrace(uint64_t seen) override {
     publish();
@@ -178,25 +179,20 @@ class SdlMachine final : public detail::Machine {
   }
   unsigned idle_reads(uint16_t port) const override { return port == 0x3DA ? 32 : 100; }
   void unchanged_reads(uint16_t port, uint64_t run) override {
-    // A loop that polls and finds nothing new gives the processor up: until
-    // a retrace edge when it waits on the retrace bit, else for a moment when
-    // its reads come faster than one a microsecond (a loop that computes
-    // between slower reads keeps its pace).
-    const auto now = Clock::now();
-    const bool tight = port == 0x3DA || (run == poll_run && now - poll_mark < std::chrono::microseconds(100));
-    poll_run = run;
-    poll_mark = now;
-    if (!tight) return;
-    publish();
-    if (port == 0x3DA) {
-      epoch.wait(seen_epoch, std::memory_order_acquire);
-    } else {
-      // Only briefly: a loop that computes between fast reads (the blend
-      // table reads the keyboard at every entry) must not wait a retrace
-      // for every hundred of them.
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // A loop that polls and finds nothing new sleeps until a retrace edge or
+    // a key. Waiting on the retrace bit is always such a loop. A loop that
+    // reads the keyboard port may instead be computing and watching for a
+    // key (the blend-table build reads it 65,536 times, however fast each of
+    // its steps is): it keeps its pace for its first million reads, which a
+    // computing loop ends well within on any machine; one that is still
+    // reading the same value after that is waiting.
+    if (port != 0x3DA) {
+      if (run != poll_run) poll_run = run, poll_reads = 0;
+      poll_reads += idle_reads(port);
+      if (poll_reads < kComputeReads) return;
     }
-    poll_mark = Clock::now();
+    publish();
+    epoch.wait(seen_epoch, std::memory_order_acquire);
   }
   void platform_call() override {
     if (count.load(std::memory_order_relaxed) != published) publish();
@@ -304,6 +300,12 @@ class SdlMachine final : public detail::Machine {
       if (stop_clock) return;
       lock.unlock();
       const auto tick = Clock::now();
+      // The edge is the vsync that woke us, or the tick's due time on the
+      // steady timer (a late wake-up does not move the card's retrace).
+      const auto edge = vsync_clock.load() ? tick : std::min(next, tick);
+      stamps[(count.load(std::memory_order_relaxed) + 1) % kStamps].store(
+          uint64_t(std::chrono::duration_cast<nanoseconds>(edge.time_since_epoch()).count()),
+          std::memory_order_relaxed);
       status.store(0x09, std::memory_order_relaxed);
       bump_epoch();
       hooks.run();
@@ -340,6 +342,9 @@ class SdlMachine final : public detail::Machine {
 
   // Shared with the other threads.
   std::atomic<uint64_t> count{0};
+  // When each of the last retraces began (steady clock, ns), by count.
+  static constexpr unsigned kStamps = 64;
+  std::atomic<uint64_t> stamps[kStamps] = {};
   std::atomic<uint32_t> epoch{0};
   std::atomic<uint8_t> status{0}, key{0};
   std::atomic<bool> esc_held{false};
@@ -370,8 +375,8 @@ class SdlMachine final : public detail::Machine {
   Snapshot staging;
   uint64_t published = ~uint64_t{0};
   uint32_t seen_epoch = 0;
-  uint64_t poll_run = 0;
-  Clock::time_point poll_mark{};
+  static constexpr uint64_t kComputeReads = 1u << 20;
+  uint64_t poll_run = ~uint64_t{0}, poll_reads = 0;
   bool window_asked = false;
 };
 
@@ -599,6 +604,7 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
       // Present every vblank: each one is a retrace of the clock. A hidden
       // window may stop waiting for the vblank: keep the pace then.
       win.draw(xrgb, pic_w, pic_h);
+      trace("present");
       dirty = false;
       const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz.load()));
       if (Clock::now() - last_present < period / 4) std::this_thread::sleep_until(last_present + period);
@@ -606,6 +612,7 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
       mach.signal_vsync();
     } else if (dirty) {
       win.draw(xrgb, pic_w, pic_h);
+      trace("present");
       dirty = false;
     }
   }

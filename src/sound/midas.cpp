@@ -58,13 +58,6 @@ uint64_t steady_ns() {
 
 uint32_t nominal_millihertz(uint32_t mhz) { return mhz ? mhz : 70000; }
 
-uint64_t pc_now_ns() {
-  if (!pc::headless()) return steady_ns();
-  // The headless machine's time is its retrace count.
-  const unsigned __int128 t = (unsigned __int128)pc::retraces() * 1000000000000ull;
-  return uint64_t(t / nominal_millihertz(pc::refresh_millihertz()));
-}
-
 const midas_test::Machine kVirtualPc = {
     [] { return pc::headless(); },
     [] { return pc::retraces(); },
@@ -72,7 +65,7 @@ const midas_test::Machine kVirtualPc = {
     [](uint64_t seen) { pc::wait_retrace(seen); },
     [](std::function<void()> hook) { return pc::add_retrace_hook(std::move(hook)); },
     [](int handle) { pc::remove_retrace_hook(handle); },
-    pc_now_ns,
+    [](uint64_t n) { return pc::retrace_ns(n); },
     [] { return pc::getch(); },
     [] { return pc::inp(0x60) == 0x01; },
 };
@@ -120,7 +113,7 @@ struct RowEvent {
 };
 
 constexpr size_t kQueue = 512;
-constexpr uint32_t kMaxBufferFrames = 1024;
+constexpr uint32_t kMaxBufferFrames = 512;
 
 struct Player {
   // Render side: touched by whoever renders, under the output lock.
@@ -271,7 +264,8 @@ SDL_AudioSpec wanted_spec(const Settings& s) {
   want.freq = int(s.rate);
   want.format = s.sixteen_bit ? AUDIO_S16SYS : AUDIO_U8;
   want.channels = s.stereo ? 2 : 1;
-  // About 21 ms at 44.1 and 48 kHz; never more than 1,024 frames.
+  // About 11 ms at 44.1 and 48 kHz (12 ms at 22 kHz): with the one the
+  // device holds, a row is heard within some 22 ms of its rendering.
   want.samples = uint16_t(s.rate > 32000 ? kMaxBufferFrames : kMaxBufferFrames / 2);
   return want;
 }
@@ -697,14 +691,15 @@ BOOL MIDASconfig() {
 }
 
 uint32_t MIDASgetDisplayRefreshRate() {
-  // Seven windows of eight retraces, timed from a retrace boundary. The
-  // reading is steady when most windows (four or more) lie within 10% of
-  // the median one; a busy machine's late wake-ups spoil a window or two,
-  // not the reading. The rate is that of the windows that agree.
-  constexpr int kWindows = 7, kRetraces = 8, kAgree = 4;
+  // Six windows of five retraces, timed by the card's own stamps of each
+  // retrace's start, so a late wake-up of this thread costs nothing. The
+  // reading is steady when most windows (four or more) lie within 10% of the
+  // median one; a display that stutters spoils a window or two, not the
+  // reading. The rate is that of the windows that agree.
+  constexpr int kWindows = 6, kRetraces = 5, kAgree = 4;
   const midas_test::Machine& m = M();
   m.wait_retrace(m.retraces());
-  uint64_t r0 = m.retraces(), t0 = m.now_ns();
+  uint64_t r0 = m.retraces(), t0 = m.retrace_ns(r0);
   double periods[kWindows];
   for (int w = 0; w < kWindows; w++) {
     // A user on the way out is not kept waiting: the display's nominal rate.
@@ -714,7 +709,7 @@ uint32_t MIDASgetDisplayRefreshRate() {
     }
     const uint64_t until = r0 + kRetraces;
     while (m.retraces() < until) m.wait_retrace(m.retraces());
-    const uint64_t r1 = m.retraces(), t1 = m.now_ns();
+    const uint64_t r1 = m.retraces(), t1 = m.retrace_ns(r1);
     periods[w] = t1 > t0 ? double(t1 - t0) / double(r1 - r0) : 0.0;
     r0 = r1;
     t0 = t1;
@@ -873,6 +868,7 @@ BOOL MIDASplayModule(MIDASmodule module, int numEffectChannels) {
   g_player.tick_size = g_player.tick_used = 0;
   unlock_output();
   g_started = module;
+  pc::trace("play");
   return TRUE;
 }
 

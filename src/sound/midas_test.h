@@ -12,8 +12,8 @@
 namespace midas_test {
 
 // What the library sees of the virtual PC. By default the virtual PC's own
-// functions (pc.h); now_ns is then the virtual clock on the headless machine
-// and the steady clock otherwise.
+// functions (pc.h); retrace_ns(n) is when retrace n began (on the headless
+// machine, n periods of its virtual clock).
 struct Machine {
   bool (*headless)();
   uint64_t (*retraces)();
@@ -21,7 +21,7 @@ struct Machine {
   void (*wait_retrace)(uint64_t seen);
   int (*add_retrace_hook)(std::function<void()> hook);
   void (*remove_retrace_hook)(int handle);
-  uint64_t (*now_ns)();
+  uint64_t (*retrace_ns)(uint64_t n);
   int (*getch)();  // a key as pc::getch gives it; negative: no more keys
   bool (*esc_down)() = nullptr;  // the user is leaving (Esc down, the window closed)
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <SDL.h>
 
@@ -238,6 +239,71 @@ int keys_program(int, char**) {
 
 TEST(SdlMachine, WindowKeysReachThePortAndGetch) {
   EXPECT_EQ(pc::sdl::run(0, nullptr, keys_program, quiet()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A loop that computes and watches the keyboard port (like the blend-table
+// build) keeps its pace; a loop that only polls the port gives up the
+// processor until something changes.
+int polling_program(int, char**) {
+  set_mode(0x0013);
+  const uint64_t r0 = pc::retraces();
+  volatile uint32_t work = 0;
+  for (int i = 0; i < 200000; ++i) {
+    work = work * 33 + i;
+    if (pc::inp(0x60) == 0x2E) return 60;
+  }
+  // Sleeping to a retrace edge every hundred reads would take minutes.
+  if (pc::retraces() - r0 > 70) return 61;
+
+  // A loop still reading the same value after a million reads waits: the
+  // machine starts to sleep in its reads (a read that takes a millisecond).
+  pc::inp(0x21);  // a new run of reads
+  for (uint64_t n = 0;; ++n) {
+    const uint64_t t0 = SDL_GetTicks64();
+    pc::inp(0x60);
+    if (n > 1000000 && SDL_GetTicks64() - t0 >= 2) break;
+    if (n > 100000000) return 63;
+  }
+  const double cpu0 = thread_cpu_seconds();
+  const uint64_t r1 = pc::retraces();
+  while (pc::retraces() - r1 < 42) pc::inp(0x60);  // about 0.6 s of waiting
+  if (thread_cpu_seconds() - cpu0 > 0.3) return 62;
+  return 0;
+}
+
+TEST(SdlMachine, ComputingLoopsKeepTheirPaceAndWaitingLoopsSleep) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, polling_program, quiet()), 0);
+}
+
+// The card stamps each retrace with the time it was due, so a reader that
+// wakes late still sees whole periods between the edges.
+int stamps_program(int, char**) {
+  set_mode(0x0013);
+  if (pc::refresh_millihertz() != 70000) return 70;
+  const uint64_t period = 1000000000000ull / 70000;
+  pc::wait_retrace(pc::retraces() + 1);
+  const uint64_t n0 = pc::retraces(), t0 = pc::retrace_ns(n0);
+  SDL_Delay(60);  // a late wake-up
+  const uint64_t n1 = pc::retraces(), t1 = pc::retrace_ns(n1);
+  if (n1 < n0 + 2) return 71;
+  // Ticks the clock thread skipped while it was held up count as periods too.
+  if ((t1 - t0) % period > 1 && period - (t1 - t0) % period > 1) return 72;
+  if ((t1 - t0 + 1) / period < n1 - n0) return 73;
+  return 0;
+}
+
+TEST(SdlMachine, RetraceStampsAreTheCardsOwnEdges) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, stamps_program, quiet()), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A stand-in for the virtual PC's display clock: a retrace counter that the
 // test advances, retrace hooks run synchronously, and a clock whose reading
-// per retrace the test can disturb.
+// stamp per retrace the test can disturb.
 #pragma once
 
 #include <poll.h>
@@ -79,9 +79,9 @@ struct FakeMachine {
           return h;
         },
         [](int handle) { hooks.erase(handle); },
-        [] {
-          const uint64_t t = uint64_t((unsigned __int128)count * 1000000000000ull / millihertz);
-          return jitter ? uint64_t(int64_t(t) + jitter(count)) : t;
+        [](uint64_t n) {
+          const uint64_t t = uint64_t((unsigned __int128)n * 1000000000000ull / millihertz);
+          return jitter ? uint64_t(int64_t(t) + jitter(n)) : t;
         },
         getch_from_stdin,
         [] { return esc; },

@@ -92,7 +92,7 @@ TEST_F(Threads, RealOutputCallsSyncWhenRowsAreHeard) {
   const midas_test::Latency l = midas_test::latency();
   std::printf("render to output: mean %.1f ms, max %.1f ms over %llu rows (%u frames at %u Hz)\n",
               l.mean_us / 1000, l.max_us / 1000, (unsigned long long)l.rows, l.buffer_frames, l.rate);
-  EXPECT_LE(l.buffer_frames, 1024u);
+  EXPECT_LE(l.buffer_frames, 512u);  // a row is heard within about 22 ms
   MIDASplayStatus st;
   EXPECT_TRUE(MIDASgetPlayStatus(&st));
   EXPECT_TRUE(MIDASstopModule(m));
