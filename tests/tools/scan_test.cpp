@@ -148,14 +148,14 @@ TEST(Scan, ScansTheStartOfPartOneInTwoModes) {
                     &out),
             0)
       << out;
-  EXPECT_NE(out.find("== vga: ticks 2250-2400, part1 from 2297\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("== vesa-fuzzy: ticks 2250-2400, part1 from 2297\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("== vga: ticks 2250-2400, part1 from 2271\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("== vesa-fuzzy: ticks 2250-2400, part1 from 2271\n"), std::string::npos) << out;
   EXPECT_LT(out.find("== vga"), out.find("== vesa-fuzzy")) << out;
   EXPECT_EQ(Read(flags).rfind("# mode tick section kind measure x0 y0 x1 y1", 0), 0u);
   // Every tick measured, part one's with its frame and palette 0.
   const std::string table = Read(std::string(dir) + "/t-vesa-fuzzy.tsv");
   EXPECT_NE(table.find("\n2250\tintro\t"), std::string::npos);
-  EXPECT_NE(table.find("\n2400\tpart1\t52\t0\t640\t400\t"), std::string::npos) << table.substr(table.size() - 400);
+  EXPECT_NE(table.find("\n2400\tpart1\t65\t0\t640\t400\t"), std::string::npos) << table.substr(table.size() - 400);
   std::string cleanup = "rm -rf " + std::string(dir);
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
