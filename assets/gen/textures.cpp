@@ -354,34 +354,41 @@ void Tapestry(Tex& t) {
   });
 }
 
-// A sun emblem centred on the texture's corners: 2 x 2 tiles make one.
+// The sun emblem, single: mapped once over a 24 x 20 mosaic, so it is
+// centred and its u axis is squeezed by 20/24 to come out round on the wall.
 void SunEmblem(Tex& t) {
-  t.Each([&](int x, int y, float u, float v) {
-    float dx = WrapD(x + 0.5f), dy = WrapD(y + 0.5f);
+  t.Each([&](int x, int y, float, float) {
+    float dx = (x + 0.5f - 128) * 1.2f, dy = y + 0.5f - 128;
     float d = std::hypot(dx, dy), a = std::atan2(dy, dx);
     float tess = ((x / 4 + y / 4) & 1) ? 0.04f : -0.04f;
     bool grout = (x & 3) == 0 || (y & 3) == 0;
     t.R(x, y) = kBlue;
     t.V(x, y) = 0.35f + tess;
-    if (d < 44) {
+    if (d < 20) {
+      // The glowing heart of the sun, in the chapter's accent.
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.0f - d / 40;
+    } else if (d < 44) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.9f - d / 120;
+      t.V(x, y) = 0.95f - (d - 20) / 90;
     } else if (d < 52) {
       t.R(x, y) = kCrimson;
       t.V(x, y) = 0.55f;
-    } else if (d < 120 && std::cos(a * 16) > 0.2f + (d - 52) / 100) {
+    } else if (d < 116 && std::cos(a * 16) > 0.2f + (d - 52) / 90) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.7f - (d - 52) / 300;
-    } else if (std::abs(d - 126) < 3) {
+      t.V(x, y) = 0.72f - (d - 52) / 300;
+    } else if (std::abs(d - 122) < 3) {
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.8f;
+    } else if (d > 126 && std::abs(std::abs(dx) - std::abs(dy)) < 3) {
+      // Gold rays out to the mosaic's corners.
+      t.R(x, y) = kGold;
+      t.V(x, y) = 0.6f;
     } else if (HashUnit(x / 4, y / 4, 11) > 0.9f) {
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.7f;
     }
     if (grout) t.V(x, y) *= 0.55f;
-    (void)u;
-    (void)v;
   });
 }
 
