@@ -1124,41 +1124,50 @@ void CloudMural(Tex& t) {
   });
 }
 
-// Control screens: three frames of one display, cycled fast.
+// Control screens: the same display in three successive moments, cycled
+// every drawn frame, so it reads as a live readout rather than a strobe: a
+// trace whose phase creeps on, bars that twitch, a log with a blinking
+// cursor and a status lamp in the chapter's accent.
 void Screen(Tex& t, int frame) {
   t.Each([&](int x, int y, float, float) {
     bool scan = (y & 1) == 0;
     t.R(x, y) = kEnergy;
-    t.V(x, y) = scan ? 0.08f : 0.03f;
-    if ((x % 32) == 0 || (y % 32) == 0) t.V(x, y) = 0.22f;
+    t.V(x, y) = scan ? 0.08f : 0.04f;
+    if (x < 150 && ((x - 16) % 32 == 0 || (y - 16) % 32 == 0)) t.V(x, y) = 0.2f;
   });
-  if (frame == 0) {  // bar chart
-    for (int b = 0; b < 10; ++b) {
-      int h = 30 + int(HashUnit(b, 0, 601) * 150);
-      for (int y = 230 - h; y < 230; ++y)
-        for (int x = 20 + b * 22; x < 36 + b * 22; ++x) {
-          t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
-        }
+  // The trace, upper left.
+  float phase = frame * 0.18f;
+  for (int x = 16; x < 148; ++x) {
+    float fy = 64 + 30 * std::sin(x * 0.075f + phase) * std::cos(x * 0.017f) + 7 * std::sin(x * 0.29f + phase * 2);
+    for (int y = 20; y < 110; ++y) {
+      float d = std::abs(y - fy);
+      if (d < 4) t.V(x, y) = std::max(t.V(x, y), 1.f - d / 5);
     }
-  } else if (frame == 1) {  // waveform
-    for (int x = 0; x < 256; ++x) {
-      float fy = 128 + 60 * std::sin(x * 0.07f) * std::cos(x * 0.013f) + 15 * std::sin(x * 0.31f);
-      for (int y = 0; y < 256; ++y) {
-        float d = std::abs(y - fy);
-        if (d < 6) t.V(x, y) = std::max(t.V(x, y), 1.f - d / 6);
-      }
-    }
-  } else {  // text scroll
-    for (int line = 0; line < 20; ++line)
-      for (int ch = 0; ch < 28; ++ch) {
-        if (HashUnit(line, ch, 603) < 0.2f || ch > 10 + int(HashUnit(line, 0, 604) * 18)) continue;
-        int code = 'A' + int(HashUnit(line, ch, 605) * 26);
-        for (int r = 0; r < 7; ++r)
-          for (int k = 0; k < 4; ++k)
-            if (FontInk(code, r, k))
-              for (int dx = 0; dx < 2; ++dx) t.V(12 + ch * 8 + k * 2 + dx, 10 + line * 12 + r) = 0.8f;
-      }
   }
+  // The bars, lower left.
+  for (int b = 0; b < 6; ++b) {
+    int h = 30 + int(HashUnit(b, 0, 601) * 70) + int((HashUnit(b, frame, 602) - 0.5f) * 10);
+    for (int y = 236 - h; y < 236; ++y)
+      for (int x = 20 + b * 21; x < 34 + b * 21; ++x) t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
+  }
+  // The log, right: fixed lines, the last one being typed.
+  for (int line = 0; line < 15; ++line) {
+    int len = 3 + int(HashUnit(line, 0, 604) * 8);
+    if (line == 14) len = 4 + frame;
+    for (int ch = 0; ch < len; ++ch) {
+      if (HashUnit(line, ch, 603) < 0.15f) continue;
+      int code = 'A' + int(HashUnit(line, ch, 605) * 26);
+      for (int r = 0; r < 7; ++r)
+        for (int k = 0; k < 4; ++k)
+          if (FontInk(code, r, k))
+            for (int dx = 0; dx < 2; ++dx) t.V(160 + ch * 8 + k * 2 + dx, 24 + line * 14 + r) = 0.8f;
+    }
+    if (line == 14 && frame != 1)
+      for (int y = 24 + line * 14; y < 31 + line * 14; ++y)
+        for (int x = 160 + len * 8; x < 166 + len * 8; ++x) t.V(x, y) = 0.9f;
+  }
+  // The status lamp, top right, pulsing.
+  Glow(t, 224, 16, 10.f + frame, kAccent, 0.85f + 0.05f * frame);
   Frame(t, kGrey, 10, 0.45f);
 }
 
