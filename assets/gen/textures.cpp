@@ -1313,18 +1313,27 @@ void DarkTrim(Tex& t) {
   t.Relief(1.f, 0.7f);
 }
 
+// Flowing water and its cascade. The engine scrolls them along v in steps
+// of about 45 rows, so they are made of fine streaks along v (thin across
+// the flow, long along it) that read as moving water at every step; no round
+// blobs that would jump.
 void Water(Tex& t, bool foam) {
   t.Each([&](int x, int y, float u, float v) {
-    // Streams along v, seamless in both directions.
-    float s = Fbm2(u, v, 16, 2, 5, foam ? 702u : 701u);
-    float ripple = std::sin((u * 24 + s * 4) * kPi * 2) * 0.5f + 0.5f;
+    // Fine streaks: narrow in u, long in v; seamless both ways.
+    float streak = Fbm2(u, v, 64, 2, 3, foam ? 702u : 701u);
+    float slow = Fbm2(u, v, 8, 1, 2, foam ? 704u : 705u);
+    // Thin glints that wander a little across the flow.
+    float wander = Fbm2(u, v, 4, 2, 2, foam ? 706u : 707u);
+    float ripple = std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
+    float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, 3, 2, foam ? 708u : 709u));
     if (foam) {
-      float f = Fbm2(u, v, 8, 4, 4, 703);
-      t.R(x, y) = f > 0.45f ? kCloud : kTeal;
-      t.V(x, y) = f > 0.45f ? 0.55f + (f - 0.45f) * 1.2f + ripple * 0.1f : 0.45f + ripple * 0.2f;
+      float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
+      bool spray = white > 0.56f;
+      t.R(x, y) = spray ? kCloud : kTeal;
+      t.V(x, y) = spray ? 0.55f + (white - 0.56f) * 1.2f : 0.4f + white * 0.35f;
     } else {
-      t.R(x, y) = kTeal;
-      t.V(x, y) = 0.3f + s * 0.3f + std::pow(ripple, 8.f) * 0.35f;
+      t.R(x, y) = glint > 0.5f ? kCloud : kTeal;
+      t.V(x, y) = glint > 0.5f ? 0.5f + glint * 0.3f : 0.28f + streak * 0.22f + slow * 0.12f + glint * 0.35f;
     }
   });
 }
