@@ -773,16 +773,31 @@ void Tiles(Tex& t, int ramp, int n, float base, uint32_t seed) {
   t.Relief(1.0f, 0.4f);
 }
 
+// A mosaic band for pillars: calm ivory ground, gold fillets at the sides
+// and a chain of blue lozenges with glowing centres. Large shapes and soft
+// grout, so that it reads as a pattern, not as confetti, from afar.
 void MosaicBand(Tex& t) {
-  static const int ramps[4] = {kBlue, kGold, kCrimson, kIvory};
   t.Each([&](int x, int y, float, float) {
-    int tx = x / 8, ty = y / 8;
-    int band = (ty % 8);
-    int r = band == 0 || band == 7 ? kGold : band == 1 || band == 6 ? kIvory : ((tx + ty) % 4 < 2 ? kBlue : kCrimson);
-    if (band >= 2 && band <= 5 && std::abs(((tx % 8) - 3.5f)) + std::abs(band - 3.5f) < 2.2f) r = ramps[(tx / 8) % 4 == 0 ? 1 : 3];
-    bool grout = (x & 7) == 0 || (y & 7) == 0;
+    float cx = std::abs(x + 0.5f - 128), cy = std::abs(std::fmod(y + 0.5f, 128.f) - 64);
+    float dia = cx / 84 + cy / 60;
+    int r = kIvory;
+    float s = 0.74f;
+    if (cx > 108 && cx < 118) {
+      r = kGold;
+      s = 0.72f;
+    } else if (dia < 1.f && dia > 0.86f) {
+      r = kGold;
+      s = 0.78f;
+    } else if (dia <= 0.86f && dia > 0.3f) {
+      r = kBlue;
+      s = 0.48f + 0.08f * (dia < 0.5f);
+    } else if (dia <= 0.3f) {
+      r = kAccent;
+      s = 0.95f - dia;
+    }
+    bool grout = (x & 3) == 0 || (y & 3) == 0;
     t.R(x, y) = uint8_t(r);
-    t.V(x, y) = (0.65f + (HashUnit(tx, ty, 391) - 0.5f) * 0.15f) * (grout ? 0.5f : 1.f);
+    t.V(x, y) = (s + (HashUnit(x / 4, y / 4, 391) - 0.5f) * 0.06f) * (grout && r != kAccent ? 0.88f : 1.f);
   });
 }
 
