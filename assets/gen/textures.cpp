@@ -516,13 +516,24 @@ void GoldOrnament(Tex& t) {
   t.Relief(1.5f, 0.6f);
 }
 
+// Yellow and black hazard stripes: on the machine housings only along the
+// edges, on the stripe walls over the whole texture. The walls are seen from
+// afar, so their stripes are wide, soft-edged and of moderate contrast, to
+// keep them from shimmering.
 void HazardEdge(Tex& t, float edgeWidth, bool full) {
+  const float period = full ? 128.f : 32.f, soft = full ? 5.f : 1.5f;
   t.Each([&](int x, int y, float u, float v) {
     float e = std::min({x + 0.5f, 255.5f - x, y + 0.5f, 255.5f - y});
-    bool stripe = std::fmod(x + y + 512.f, 32.f) < 16;
+    // Distance to the nearest stripe edge, signed: > 0 inside a dark stripe.
+    float p = std::fmod(x + y + 1.f + 1024.f, period);
+    float d = std::min(p, period * 0.5f - p);
+    float dark = p < period * 0.5f ? SmoothStep(-soft, soft, d) : 0.f;
     bool inEdge = full || e < edgeWidth;
-    t.R(x, y) = inEdge && stripe ? kGrey : kGold;
-    t.V(x, y) = inEdge && stripe ? 0.12f : 0.78f + (Fbm(u, v, 16, 4, 221) - 0.5f) * 0.12f;
+    float grime = (Fbm(u, v, 16, 4, 221) - 0.5f) * 0.12f;
+    if (!inEdge) dark = 0.f;
+    t.R(x, y) = dark > 0.5f ? kGrey : kGold;
+    float lo = full ? 0.26f : 0.12f, hi = full ? 0.7f : 0.78f;
+    t.V(x, y) = Lerp(hi, lo, dark) + grime;
     if (!full && std::abs(e - edgeWidth) < 2) t.V(x, y) *= 0.6f;
     t.H(x, y) = full ? 0.f : (e < edgeWidth ? 0.f : 1.f);
   });
