@@ -93,6 +93,18 @@ void StoneBlocks(Tex& t, int ramp, int rows, int cols, float base, float var, ui
   t.Relief(1.2f, 0.5f);
 }
 
+// Dark basalt blocks; the bed joints glow faintly in the chapter's accent.
+void BasaltWall(Tex& t) {
+  StoneBlocks(t, kSlate, 4, 4, 0.28f, 0.1f, 201, 1.5f);
+  t.Each([&](int x, int y, float, float) {
+    float bed = std::abs(std::fmod(y + 0.5f + 32.f, 64.f) - 32.f);
+    if (Blocks(x, y, 4, 4, 1.5f).edge <= 0.f && bed < 1.6f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.55f;
+    }
+  });
+}
+
 void Marble(Tex& t, int ramp, int veinRamp, float base, uint32_t seed, float veinAmt = 1.f) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 4, 5, seed);
@@ -248,7 +260,13 @@ void Fluted(Tex& t, int ramp, float base, int flutes, uint32_t seed) {
   t.Relief(1.0f, 0.6f);
 }
 
-void RivetPlate(Tex& t) { Panels(t, kGrey, 2, 0.55f, 3.f, 51, true); }
+// Riveted steel plates, each with a small indicator lamp in the chapter's
+// accent.
+void RivetPlate(Tex& t) {
+  Panels(t, kGrey, 2, 0.55f, 3.f, 51, true);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) Glow(t, 104.f + 128 * i, 24.f + 128 * j, 7.f, kAccent, 0.95f);
+}
 
 void Grating(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
@@ -256,6 +274,12 @@ void Grating(Tex& t) {
     bool slot = px > 4 && px < 12 && py > 4 && py < 60;
     t.R(x, y) = kGrey;
     t.V(x, y) = slot ? 0.06f : 0.42f + (Fbm(u, v, 16, 3, 61) - 0.5f) * 0.15f;
+    // Light from below shows through every other row of slots, in the
+    // chapter's accent.
+    if (slot && px > 5.5f && px < 10.5f && (int(y / 64) & 1)) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.25f + 0.2f * Fbm(u, v, 4, 2, 62);
+    }
     t.H(x, y) = slot ? 0.f : 1.f;
   });
   t.Relief(1.2f, 0.5f);
@@ -412,6 +436,11 @@ void BronzeDoor(Tex& t) {
       t.H(x, y) = 3.f;
     }
     if (d < 16 || (e >= 8 && e < 12)) t.R(x, y) = kGold;
+    // A glowing gem in each boss, in the chapter's accent.
+    if (d < 7) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.f - d / 12;
+    }
   });
   t.Relief(1.4f, 0.7f);
 }
@@ -456,10 +485,14 @@ void FloorMosaic(Tex& t) {
     int rr = ring < 11 ? ramps[ring] : kIvory;
     float s = 0.7f;
     if (ring == 2 || ring == 7) s = std::cos(a * (ring * 3)) > 0 ? 0.75f : 0.45f;
-    if (ring == 4 && std::cos(a * 16) > 0.3f) rr = kGold;
+    if (ring == 4 && std::cos(a * 16) > 0.3f) {
+      rr = kAccent;
+      s = 0.75f;
+    }
     if (d < 10) {
-      rr = kFire;
-      s = 0.7f;
+      // The centre glows in the chapter's accent.
+      rr = kAccent;
+      s = 0.95f - d / 25;
     }
     bool grout = ((x & 3) == 0) || ((y & 3) == 0);
     t.R(x, y) = uint8_t(rr);
@@ -512,6 +545,11 @@ void GoldOrnament(Tex& t) {
     t.R(x, y) = gold ? kGold : kCrimson;
     t.V(x, y) = gold ? 0.8f : 0.3f;
     t.H(x, y) = gold ? 1.f : 0.f;
+    if (d < 4.5f) {
+      // A gem at the heart of each spiral, in the chapter's accent.
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.f - d / 9;
+    }
   });
   t.Relief(1.5f, 0.6f);
 }
@@ -850,6 +888,12 @@ void Balustrade(Tex& t) {
       t.R(x, y) = kSlate;
       t.V(x, y) = 0.12f;
     }
+    // Glowing trims under the hand rail and over the plinth, in the
+    // chapter's accent.
+    if ((y >= 30 && y < 34) || (y > 222 && y <= 226)) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.8f;
+    }
   });
 }
 
@@ -1113,8 +1157,14 @@ void HexTiles(Tex& t) {
       }
     (void)w;
     bool grout = second - best < 2.f;
-    t.R(x, y) = grout ? kGrey : (HashUnit(id, 0, 571) > 0.8f ? kSlate : kIvory);
+    float pick = HashUnit(id, 0, 571);
+    t.R(x, y) = grout ? kGrey : (pick > 0.8f ? kSlate : kIvory);
     t.V(x, y) = grout ? 0.35f : 0.7f + (Fbm(u, v, 8, 3, 572) - 0.5f) * 0.1f;
+    // Some slate hexes carry a glowing inlay in the chapter's accent.
+    if (!grout && pick > 0.9f && best < 7.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.95f - best / 14.f;
+    }
   });
 }
 
@@ -1125,7 +1175,7 @@ void DomeGores(Tex& t) {
     t.R(x, y) = gold ? kGold : kBlue;
     t.V(x, y) = gold ? 0.7f + 0.2f * std::sin(p / 10 * kPi) : 0.3f + v * 0.2f;
     if (!gold && HashUnit(x / 6, y / 6, 581) > 0.93f && std::hypot(std::fmod(x + 0.5f, 6.f) - 3, std::fmod(y + 0.5f, 6.f) - 3) < 1.6f) {
-      t.R(x, y) = kGold;
+      t.R(x, y) = HashUnit(x / 6, y / 6, 582) > 0.4f ? kAccent : kGold;
       t.V(x, y) = 0.9f;
     }
   });
@@ -1326,6 +1376,11 @@ void MossStone(Tex& t) {
       t.R(x, y) = kMoss;
       t.V(x, y) = 0.3f + (m - 0.55f) * 1.5f + (Fbm(u, v, 64, 2, 673) - 0.5f) * 0.2f;
     }
+    // The thickest cushions glow faintly, in the chapter's accent.
+    if (m > 0.7f && Fbm(u, v, 32, 2, 674) > 0.55f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.35f + (m - 0.7f) * 2.f;
+    }
   });
 }
 
@@ -1449,6 +1504,12 @@ void Lacquer(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     t.R(x, y) = kCrimson;
     t.V(x, y) = 0.07f + (Fbm(u, v, 4, 3, 751) - 0.5f) * 0.05f + std::pow(std::max(0.f, std::sin((v * 2 + u * 0.5f) * kPi * 2)), 40.f) * 0.3f;
+    // Two inlaid trims that glow in the chapter's accent.
+    float trim = std::min(std::abs(y + 0.5f - 64), std::abs(y + 0.5f - 192));
+    if (trim < 3.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.9f - trim * 0.15f;
+    }
   });
 }
 
@@ -1484,6 +1545,14 @@ void EnvMap(Tex& t, int metal, bool liquid) {
     }
     if (r2 >= 1.f) v0 = 0.3f;
     t.V(x, y) = v0;
+    if (!liquid && r2 < 1.f) {
+      // A coloured lamp low on the right, in the chapter's accent.
+      float lamp = std::pow(Clamp01(nx * 0.62f + ny * 0.35f + nz * 0.70f), 16.f);
+      if (lamp > 0.45f) {
+        t.R(x, y) = kAccent;
+        t.V(x, y) = lamp;
+      }
+    }
   });
 }
 
@@ -1636,7 +1705,7 @@ const std::vector<Recipe>& Set1Recipes() {
       GlassBlocks,                                           // 17
       Plaster,                                               // 18
       [](Tex& t) { WeatheredStone(t, kIvory, 0.7f, 191); },  // 19
-      [](Tex& t) { StoneBlocks(t, kSlate, 4, 4, 0.28f, 0.1f, 201, 1.5f); },  // 20
+      BasaltWall,                                            // 20
       GoldOrnament,                                          // 21
       [](Tex& t) { HazardEdge(t, 22, false); },              // 22
       Gear,                                                  // 23
