@@ -105,6 +105,21 @@ void BasaltWall(Tex& t) {
   });
 }
 
+// Aqueduct sandstone; one block in four bears a water mark (a ring over a
+// wave line) that glows in the chapter's accent.
+void AqueductStone(Tex& t) {
+  StoneBlocks(t, kSand, 2, 2, 0.62f, 0.12f, 691, 2.f);
+  t.Each([&](int x, int y, float, float) {
+    float dx = x + 0.5f - 64, dy = y + 0.5f - 56;
+    float ring = std::abs(std::hypot(dx, dy) - 14);
+    float wave = std::abs(y + 0.5f - 88 - 4 * std::sin(dx * 0.25f));
+    if ((ring < 1.8f) || (wave < 1.6f && std::abs(dx) < 22)) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.6f;
+    }
+  });
+}
+
 void Marble(Tex& t, int ramp, int veinRamp, float base, uint32_t seed, float veinAmt = 1.f) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 4, 5, seed);
@@ -188,7 +203,18 @@ void Frame(Tex& t, int ramp, float width, float base) {
 
 // ---- Part one ----
 
-void LimestoneWall(Tex& t) { StoneBlocks(t, kIvory, 4, 2, 0.78f, 0.14f, 100); }
+// Pale limestone blocks; one bed joint in four is a glowing inlay in the
+// chapter's accent.
+void LimestoneWall(Tex& t) {
+  StoneBlocks(t, kIvory, 4, 2, 0.78f, 0.14f, 100);
+  t.Each([&](int x, int y, float, float) {
+    float d = WrapD(y + 0.5f);
+    if (d < 2.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.75f - d * 0.1f;
+    }
+  });
+}
 
 void MarbleFloor(Tex& t) {
   Tex a, b;
@@ -201,6 +227,12 @@ void MarbleFloor(Tex& t) {
     t.R(x, y) = s.R(x, y);
     t.V(x, y) = e < 1.5f ? 0.25f : s.V(x, y) + (e < 3 ? 0.05f : 0.f);
     if (e < 1.5f) t.R(x, y) = kSlate;
+    // A small glowing lozenge where four tiles meet, in the chapter's accent.
+    float c = std::min(WrapD(x + 0.5f), WrapD(x + 0.5f - 128)) + std::min(WrapD(y + 0.5f), WrapD(y + 0.5f - 128));
+    if (c < 9.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.95f - c / 20;
+    }
   });
 }
 
@@ -258,6 +290,13 @@ void Fluted(Tex& t, int ramp, float base, int flutes, uint32_t seed) {
     t.H(x, y) = prof * 4.f;
   });
   t.Relief(1.0f, 0.6f);
+  // A glowing ring inlaid round the shaft, in the chapter's accent.
+  t.Each([&](int x, int y, float, float) {
+    if (WrapD(y + 0.5f) < 2.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.8f;
+    }
+  });
 }
 
 // Riveted steel plates, each with a small indicator lamp in the chapter's
@@ -265,7 +304,7 @@ void Fluted(Tex& t, int ramp, float base, int flutes, uint32_t seed) {
 void RivetPlate(Tex& t) {
   Panels(t, kGrey, 2, 0.55f, 3.f, 51, true);
   for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i) Glow(t, 104.f + 128 * i, 24.f + 128 * j, 7.f, kAccent, 0.95f);
+    for (int i = 0; i < 2; ++i) Glow(t, 104.f + 128 * i, 24.f + 128 * j, 10.f, kAccent, 0.95f);
 }
 
 void Grating(Tex& t) {
@@ -437,9 +476,9 @@ void BronzeDoor(Tex& t) {
     }
     if (d < 16 || (e >= 8 && e < 12)) t.R(x, y) = kGold;
     // A glowing gem in each boss, in the chapter's accent.
-    if (d < 7) {
+    if (d < 10) {
       t.R(x, y) = kAccent;
-      t.V(x, y) = 1.f - d / 12;
+      t.V(x, y) = 1.f - d / 16;
     }
   });
   t.Relief(1.4f, 0.7f);
@@ -465,6 +504,15 @@ void FriezeBand(Tex& t, int ramp) {
     }
   });
   t.Relief(1.0f, 0.7f);
+  // The fillet between meander and eggs is a glowing inlay in the
+  // chapter's accent.
+  t.Each([&](int x, int y, float, float) {
+    int yy = y % 128;
+    if (yy >= 62 && yy < 66) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.8f;
+    }
+  });
 }
 
 void Stairs(Tex& t) {
@@ -1754,7 +1802,7 @@ const std::vector<Recipe>& Set1Recipes() {
       Obsidian,                                              // 66
       MossStone,                                             // 67
       DarkTrim,                                              // 68
-      [](Tex& t) { StoneBlocks(t, kSand, 2, 2, 0.62f, 0.12f, 691, 2.f); },  // 69
+      AqueductStone,                                         // 69
       [](Tex& t) { Water(t, false); },                       // 70
       [](Tex& t) { Water(t, true); },                        // 71
       Conduit,                                               // 72
