@@ -1595,10 +1595,10 @@ void EnvMap(Tex& t, int metal, bool liquid) {
     t.V(x, y) = v0;
     if (!liquid && r2 < 1.f) {
       // A coloured lamp low on the right, in the chapter's accent.
-      float lamp = std::pow(Clamp01(nx * 0.62f + ny * 0.35f + nz * 0.70f), 16.f);
-      if (lamp > 0.45f) {
+      float lamp = std::pow(Clamp01(nx * 0.62f + ny * 0.35f + nz * 0.70f), 40.f);
+      if (lamp > 0.4f) {
         t.R(x, y) = kAccent;
-        t.V(x, y) = lamp;
+        t.V(x, y) = 0.55f + 0.45f * lamp;
       }
     }
   });
