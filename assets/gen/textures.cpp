@@ -427,19 +427,19 @@ void SunEmblem(Tex& t) {
     bool grout = (x & 3) == 0 || (y & 3) == 0;
     t.R(x, y) = kBlue;
     t.V(x, y) = 0.35f + tess;
-    if (d < 20) {
+    if (d < 30) {
       // The glowing heart of the sun, in the chapter's accent.
       t.R(x, y) = kAccent;
-      t.V(x, y) = 1.0f - d / 40;
-    } else if (d < 44) {
+      t.V(x, y) = 1.0f - d / 60;
+    } else if (d < 46) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.95f - (d - 20) / 90;
-    } else if (d < 52) {
+      t.V(x, y) = 0.95f - (d - 30) / 60;
+    } else if (d < 54) {
       t.R(x, y) = kCrimson;
       t.V(x, y) = 0.55f;
-    } else if (d < 116 && std::cos(a * 16) > 0.2f + (d - 52) / 90) {
+    } else if (d < 116 && std::cos(a * 16) > 0.2f + (d - 54) / 90) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.72f - (d - 52) / 300;
+      t.V(x, y) = 0.72f - (d - 54) / 300;
     } else if (std::abs(d - 122) < 3) {
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.8f;
@@ -504,15 +504,6 @@ void FriezeBand(Tex& t, int ramp) {
     }
   });
   t.Relief(1.0f, 0.7f);
-  // The fillet between meander and eggs is a glowing inlay in the
-  // chapter's accent.
-  t.Each([&](int x, int y, float, float) {
-    int yy = y % 128;
-    if (yy >= 62 && yy < 66) {
-      t.R(x, y) = kAccent;
-      t.V(x, y) = 0.8f;
-    }
-  });
 }
 
 void Stairs(Tex& t) {
@@ -938,9 +929,12 @@ void Balustrade(Tex& t) {
     }
     // Glowing trims under the hand rail and over the plinth, in the
     // chapter's accent.
-    if ((y >= 30 && y < 34) || (y > 222 && y <= 226)) {
+    // Eight rows each, brightest in the middle, so that they hold steady
+    // when seen small.
+    float trim = std::min(std::abs(y + 0.5f - 34), std::abs(y + 0.5f - 222));
+    if (trim < 4.f) {
       t.R(x, y) = kAccent;
-      t.V(x, y) = 0.8f;
+      t.V(x, y) = 0.85f - trim * 0.08f;
     }
   });
 }
