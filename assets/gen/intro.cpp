@@ -379,19 +379,25 @@ int CaptionRows(int k) {
 }
 
 Bytes Caption(int k) {
-  static const char* text[6] = {"VANDREL II", "A ZIRM PRODUCTION", "CODE BY ZIRM",
-                                "GRAPHICS BY ZIRM", "MUSIC BY ZIRM", "DECEMBER 1997"};
+  // Each caption is drawn at the same place as its neighbours and cross-fades
+  // with them, so neighbours keep apart: the credits alternate between the
+  // upper left and the lower right of the band, and the title sits below
+  // the first of them. Every line keeps 6 columns and 4 rows clear for its halo.
+  struct Line {
+    const char* text;
+    float cap, baseline;
+    int align;  // 0 left, 1 right, 2 centred on the screen (column 140)
+  };
+  static const Line lines[6] = {{"VANDREL II", 21.f, 45.f, 2},   {"A ZIRM PRODUCTION", 9.f, 14.f, 0},
+                                {"CODE BY ZIRM", 9.f, 20.f, 1},   {"GRAPHICS BY ZIRM", 9.f, 15.f, 0},
+                                {"MUSIC BY ZIRM", 9.f, 24.f, 1},  {"DECEMBER 1997", 9.f, 15.f, 0}};
   int rows = CaptionRows(k);
   Coverage cov(256, rows);
-  float cap = k == 0 ? 34.f : rows * 0.56f;
-  float pen = k == 0 ? 4.2f : 2.0f;
-  // Fit the line inside the image with room for the halo.
-  float fit = 236.f / TextWidth(text[k], cap, pen);
-  if (fit < 1.f) {
-    cap *= fit;
-    pen *= fit;
-  }
-  DrawTextCentred(cov, text[k], 128.f, (rows + cap) * 0.5f, cap, pen, 0.0f);
+  const Line& l = lines[k];
+  float pen = l.cap * 0.16f;
+  float w = TextWidth(l.text, l.cap, pen);
+  float x = l.align == 0 ? 6.f : l.align == 1 ? 250.f - w : 140.f - w * 0.5f;
+  DrawText(cov, l.text, x, l.baseline, l.cap, pen, 0.0f);
   // A faint halo around the letters, so the light seems to spill.
   std::vector<float> glow(cov.a.size(), 0.f);
   const int r = 3;

@@ -29,12 +29,20 @@ struct Mood {
   Rgb fireTint, energyTint;
 };
 
-// 0 golden morning, 1 violet dusk, 2 clear day, 3 alien light.
+// 0 golden morning, 1 violet dusk, 2 clear day, 3 alien light. Chapters
+// that share a top palette differ in their base (clear day against each of
+// the others), so every mood has its own colour of light and of shadow;
+// the exposures stay close, so that a change of mood in mid-shot reads as
+// the light changing rather than as a jump.
 const Mood kMoods[4] = {
-    {{1.00f, 0.90f, 0.72f}, {0.52f, 0.45f, 0.62f}, 1.00f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
-    {{1.00f, 0.80f, 0.70f}, {0.38f, 0.34f, 0.64f}, 0.92f, {1.0f, 0.9f, 1.0f}, {1.0f, 0.8f, 1.0f}},
-    {{1.00f, 0.97f, 0.92f}, {0.52f, 0.60f, 0.78f}, 1.00f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
-    {{0.84f, 1.00f, 0.90f}, {0.50f, 0.34f, 0.66f}, 0.94f, {1.0f, 0.7f, 1.1f}, {0.7f, 1.1f, 0.8f}},
+    // Warm gold light, warm violet shadows.
+    {{1.00f, 0.88f, 0.66f}, {0.54f, 0.45f, 0.55f}, 1.00f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+    // Rose light, deep violet shadows, a little darker.
+    {{0.98f, 0.80f, 0.84f}, {0.42f, 0.35f, 0.68f}, 0.94f, {1.0f, 0.9f, 1.0f}, {1.0f, 0.8f, 1.0f}},
+    // Neutral white light, sky-blue shadows.
+    {{0.97f, 0.99f, 1.00f}, {0.48f, 0.60f, 0.82f}, 1.02f, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+    // Cool cyan light, magenta shadows.
+    {{0.80f, 0.96f, 1.00f}, {0.60f, 0.36f, 0.62f}, 0.96f, {1.0f, 0.7f, 1.1f}, {0.7f, 1.1f, 0.8f}},
 };
 
 Rgb Shade(const Rgb& albedo, const Mood& m, int s) {
@@ -75,12 +83,20 @@ void FillRamps(Bytes& pal, const Mood& m) {
 // The accent hues of the five top palettes: amber, red, electric blue,
 // magenta, alien green.
 const Rgb kAccents[5] = {
-    {1.00f, 0.70f, 0.25f},
-    {1.00f, 0.30f, 0.16f},
+    {1.00f, 0.62f, 0.12f},
+    {1.00f, 0.16f, 0.12f},
     {0.30f, 0.62f, 1.00f},
-    {1.00f, 0.30f, 0.85f},
-    {0.40f, 1.00f, 0.45f},
+    {1.00f, 0.22f, 0.90f},
+    {0.30f, 1.00f, 0.32f},
 };
+
+// An accent ramp keeps its hue up to the brightest shades (less white than
+// the emissive ramps), so that the five accents stay apart where they glow.
+Rgb AccentShade(const Rgb& hue, int s) {
+  float t = s / 15.f;
+  Rgb base = Scale(hue, 0.10f + 1.0f * t);
+  return Mix(base, Rgb{1, 1, 1}, SmoothStep(0.7f, 1.0f, t) * 0.4f);
+}
 
 }  // namespace
 
@@ -93,7 +109,7 @@ Bytes BasePalette(int mood) {
 
 Bytes TopPalette(int accent) {
   Bytes pal(768, 0);
-  for (int s = 0; s < 16; ++s) Store(pal, s, Emissive(kAccents[accent], {1, 1, 1}, s));
+  for (int s = 0; s < 16; ++s) Store(pal, s, AccentShade(kAccents[accent], s));
   Store(pal, 0, {0, 0, 0});
   return pal;
 }

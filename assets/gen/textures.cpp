@@ -93,6 +93,33 @@ void StoneBlocks(Tex& t, int ramp, int rows, int cols, float base, float var, ui
   t.Relief(1.2f, 0.5f);
 }
 
+// Dark basalt blocks; the bed joints glow faintly in the chapter's accent.
+void BasaltWall(Tex& t) {
+  StoneBlocks(t, kSlate, 4, 4, 0.28f, 0.1f, 201, 1.5f);
+  t.Each([&](int x, int y, float, float) {
+    float bed = std::abs(std::fmod(y + 0.5f + 32.f, 64.f) - 32.f);
+    if (Blocks(x, y, 4, 4, 1.5f).edge <= 0.f && bed < 1.6f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.55f;
+    }
+  });
+}
+
+// Aqueduct sandstone; one block in four bears a water mark (a ring over a
+// wave line) that glows in the chapter's accent.
+void AqueductStone(Tex& t) {
+  StoneBlocks(t, kSand, 2, 2, 0.62f, 0.12f, 691, 2.f);
+  t.Each([&](int x, int y, float, float) {
+    float dx = x + 0.5f - 64, dy = y + 0.5f - 56;
+    float ring = std::abs(std::hypot(dx, dy) - 14);
+    float wave = std::abs(y + 0.5f - 88 - 4 * std::sin(dx * 0.25f));
+    if ((ring < 1.8f) || (wave < 1.6f && std::abs(dx) < 22)) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.6f;
+    }
+  });
+}
+
 void Marble(Tex& t, int ramp, int veinRamp, float base, uint32_t seed, float veinAmt = 1.f) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 4, 5, seed);
@@ -176,7 +203,18 @@ void Frame(Tex& t, int ramp, float width, float base) {
 
 // ---- Part one ----
 
-void LimestoneWall(Tex& t) { StoneBlocks(t, kIvory, 4, 2, 0.78f, 0.14f, 100); }
+// Pale limestone blocks; one bed joint in four is a glowing inlay in the
+// chapter's accent.
+void LimestoneWall(Tex& t) {
+  StoneBlocks(t, kIvory, 4, 2, 0.78f, 0.14f, 100);
+  t.Each([&](int x, int y, float, float) {
+    float d = WrapD(y + 0.5f);
+    if (d < 2.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.75f - d * 0.1f;
+    }
+  });
+}
 
 void MarbleFloor(Tex& t) {
   Tex a, b;
@@ -189,6 +227,12 @@ void MarbleFloor(Tex& t) {
     t.R(x, y) = s.R(x, y);
     t.V(x, y) = e < 1.5f ? 0.25f : s.V(x, y) + (e < 3 ? 0.05f : 0.f);
     if (e < 1.5f) t.R(x, y) = kSlate;
+    // A small glowing lozenge where four tiles meet, in the chapter's accent.
+    float c = std::min(WrapD(x + 0.5f), WrapD(x + 0.5f - 128)) + std::min(WrapD(y + 0.5f), WrapD(y + 0.5f - 128));
+    if (c < 9.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.95f - c / 20;
+    }
   });
 }
 
@@ -246,9 +290,22 @@ void Fluted(Tex& t, int ramp, float base, int flutes, uint32_t seed) {
     t.H(x, y) = prof * 4.f;
   });
   t.Relief(1.0f, 0.6f);
+  // A glowing ring inlaid round the shaft, in the chapter's accent.
+  t.Each([&](int x, int y, float, float) {
+    if (WrapD(y + 0.5f) < 2.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.8f;
+    }
+  });
 }
 
-void RivetPlate(Tex& t) { Panels(t, kGrey, 2, 0.55f, 3.f, 51, true); }
+// Riveted steel plates, each with a small indicator lamp in the chapter's
+// accent.
+void RivetPlate(Tex& t) {
+  Panels(t, kGrey, 2, 0.55f, 3.f, 51, true);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) Glow(t, 104.f + 128 * i, 24.f + 128 * j, 10.f, kAccent, 0.95f);
+}
 
 void Grating(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
@@ -256,6 +313,12 @@ void Grating(Tex& t) {
     bool slot = px > 4 && px < 12 && py > 4 && py < 60;
     t.R(x, y) = kGrey;
     t.V(x, y) = slot ? 0.06f : 0.42f + (Fbm(u, v, 16, 3, 61) - 0.5f) * 0.15f;
+    // Light from below shows through every other row of slots, in the
+    // chapter's accent.
+    if (slot && px > 5.5f && px < 10.5f && (int(y / 64) & 1)) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.25f + 0.2f * Fbm(u, v, 4, 2, 62);
+    }
     t.H(x, y) = slot ? 0.f : 1.f;
   });
   t.Relief(1.2f, 0.5f);
@@ -354,34 +417,41 @@ void Tapestry(Tex& t) {
   });
 }
 
-// A sun emblem centred on the texture's corners: 2 x 2 tiles make one.
+// The sun emblem, single: mapped once over a 24 x 20 mosaic, so it is
+// centred and its u axis is squeezed by 20/24 to come out round on the wall.
 void SunEmblem(Tex& t) {
-  t.Each([&](int x, int y, float u, float v) {
-    float dx = WrapD(x + 0.5f), dy = WrapD(y + 0.5f);
+  t.Each([&](int x, int y, float, float) {
+    float dx = (x + 0.5f - 128) * 1.2f, dy = y + 0.5f - 128;
     float d = std::hypot(dx, dy), a = std::atan2(dy, dx);
     float tess = ((x / 4 + y / 4) & 1) ? 0.04f : -0.04f;
     bool grout = (x & 3) == 0 || (y & 3) == 0;
     t.R(x, y) = kBlue;
     t.V(x, y) = 0.35f + tess;
-    if (d < 44) {
+    if (d < 30) {
+      // The glowing heart of the sun, in the chapter's accent.
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.0f - d / 60;
+    } else if (d < 46) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.9f - d / 120;
-    } else if (d < 52) {
+      t.V(x, y) = 0.95f - (d - 30) / 60;
+    } else if (d < 54) {
       t.R(x, y) = kCrimson;
       t.V(x, y) = 0.55f;
-    } else if (d < 120 && std::cos(a * 16) > 0.2f + (d - 52) / 100) {
+    } else if (d < 116 && std::cos(a * 16) > 0.2f + (d - 54) / 90) {
       t.R(x, y) = kGold;
-      t.V(x, y) = 0.7f - (d - 52) / 300;
-    } else if (std::abs(d - 126) < 3) {
+      t.V(x, y) = 0.72f - (d - 54) / 300;
+    } else if (std::abs(d - 122) < 3) {
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.8f;
+    } else if (d > 126 && std::abs(std::abs(dx) - std::abs(dy)) < 3) {
+      // Gold rays out to the mosaic's corners.
+      t.R(x, y) = kGold;
+      t.V(x, y) = 0.6f;
     } else if (HashUnit(x / 4, y / 4, 11) > 0.9f) {
       t.R(x, y) = kIvory;
       t.V(x, y) = 0.7f;
     }
     if (grout) t.V(x, y) *= 0.55f;
-    (void)u;
-    (void)v;
   });
 }
 
@@ -405,6 +475,11 @@ void BronzeDoor(Tex& t) {
       t.H(x, y) = 3.f;
     }
     if (d < 16 || (e >= 8 && e < 12)) t.R(x, y) = kGold;
+    // A glowing gem in each boss, in the chapter's accent.
+    if (d < 10) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.f - d / 16;
+    }
   });
   t.Relief(1.4f, 0.7f);
 }
@@ -449,10 +524,14 @@ void FloorMosaic(Tex& t) {
     int rr = ring < 11 ? ramps[ring] : kIvory;
     float s = 0.7f;
     if (ring == 2 || ring == 7) s = std::cos(a * (ring * 3)) > 0 ? 0.75f : 0.45f;
-    if (ring == 4 && std::cos(a * 16) > 0.3f) rr = kGold;
+    if (ring == 4 && std::cos(a * 16) > 0.3f) {
+      rr = kAccent;
+      s = 0.75f;
+    }
     if (d < 10) {
-      rr = kFire;
-      s = 0.7f;
+      // The centre glows in the chapter's accent.
+      rr = kAccent;
+      s = 0.95f - d / 25;
     }
     bool grout = ((x & 3) == 0) || ((y & 3) == 0);
     t.R(x, y) = uint8_t(rr);
@@ -505,17 +584,33 @@ void GoldOrnament(Tex& t) {
     t.R(x, y) = gold ? kGold : kCrimson;
     t.V(x, y) = gold ? 0.8f : 0.3f;
     t.H(x, y) = gold ? 1.f : 0.f;
+    if (d < 4.5f) {
+      // A gem at the heart of each spiral, in the chapter's accent.
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 1.f - d / 9;
+    }
   });
   t.Relief(1.5f, 0.6f);
 }
 
+// Yellow and black hazard stripes: on the machine housings only along the
+// edges, on the stripe walls over the whole texture. The walls are seen from
+// afar, so their stripes are wide, soft-edged and of moderate contrast, to
+// keep them from shimmering.
 void HazardEdge(Tex& t, float edgeWidth, bool full) {
+  const float period = full ? 128.f : 32.f, soft = full ? 5.f : 1.5f;
   t.Each([&](int x, int y, float u, float v) {
     float e = std::min({x + 0.5f, 255.5f - x, y + 0.5f, 255.5f - y});
-    bool stripe = std::fmod(x + y + 512.f, 32.f) < 16;
+    // Distance to the nearest stripe edge, signed: > 0 inside a dark stripe.
+    float p = std::fmod(x + y + 1.f + 1024.f, period);
+    float d = std::min(p, period * 0.5f - p);
+    float dark = p < period * 0.5f ? SmoothStep(-soft, soft, d) : 0.f;
     bool inEdge = full || e < edgeWidth;
-    t.R(x, y) = inEdge && stripe ? kGrey : kGold;
-    t.V(x, y) = inEdge && stripe ? 0.12f : 0.78f + (Fbm(u, v, 16, 4, 221) - 0.5f) * 0.12f;
+    float grime = (Fbm(u, v, 16, 4, 221) - 0.5f) * 0.12f;
+    if (!inEdge) dark = 0.f;
+    t.R(x, y) = dark > 0.5f ? kGrey : kGold;
+    float lo = full ? 0.26f : 0.12f, hi = full ? 0.7f : 0.78f;
+    t.V(x, y) = Lerp(hi, lo, dark) + grime;
     if (!full && std::abs(e - edgeWidth) < 2) t.V(x, y) *= 0.6f;
     t.H(x, y) = full ? 0.f : (e < edgeWidth ? 0.f : 1.f);
   });
@@ -766,16 +861,31 @@ void Tiles(Tex& t, int ramp, int n, float base, uint32_t seed) {
   t.Relief(1.0f, 0.4f);
 }
 
+// A mosaic band for pillars: calm ivory ground, gold fillets at the sides
+// and a chain of blue lozenges with glowing centres. Large shapes and soft
+// grout, so that it reads as a pattern, not as confetti, from afar.
 void MosaicBand(Tex& t) {
-  static const int ramps[4] = {kBlue, kGold, kCrimson, kIvory};
   t.Each([&](int x, int y, float, float) {
-    int tx = x / 8, ty = y / 8;
-    int band = (ty % 8);
-    int r = band == 0 || band == 7 ? kGold : band == 1 || band == 6 ? kIvory : ((tx + ty) % 4 < 2 ? kBlue : kCrimson);
-    if (band >= 2 && band <= 5 && std::abs(((tx % 8) - 3.5f)) + std::abs(band - 3.5f) < 2.2f) r = ramps[(tx / 8) % 4 == 0 ? 1 : 3];
-    bool grout = (x & 7) == 0 || (y & 7) == 0;
+    float cx = std::abs(x + 0.5f - 128), cy = std::abs(std::fmod(y + 0.5f, 128.f) - 64);
+    float dia = cx / 84 + cy / 60;
+    int r = kIvory;
+    float s = 0.74f;
+    if (cx > 108 && cx < 118) {
+      r = kGold;
+      s = 0.72f;
+    } else if (dia < 1.f && dia > 0.86f) {
+      r = kGold;
+      s = 0.78f;
+    } else if (dia <= 0.86f && dia > 0.3f) {
+      r = kBlue;
+      s = 0.48f + 0.08f * (dia < 0.5f);
+    } else if (dia <= 0.3f) {
+      r = kAccent;
+      s = 0.95f - dia;
+    }
+    bool grout = (x & 3) == 0 || (y & 3) == 0;
     t.R(x, y) = uint8_t(r);
-    t.V(x, y) = (0.65f + (HashUnit(tx, ty, 391) - 0.5f) * 0.15f) * (grout ? 0.5f : 1.f);
+    t.V(x, y) = (s + (HashUnit(x / 4, y / 4, 391) - 0.5f) * 0.06f) * (grout && r != kAccent ? 0.88f : 1.f);
   });
 }
 
@@ -816,6 +926,15 @@ void Balustrade(Tex& t) {
     } else {
       t.R(x, y) = kSlate;
       t.V(x, y) = 0.12f;
+    }
+    // Glowing trims under the hand rail and over the plinth, in the
+    // chapter's accent.
+    // Eight rows each, brightest in the middle, so that they hold steady
+    // when seen small.
+    float trim = std::min(std::abs(y + 0.5f - 34), std::abs(y + 0.5f - 222));
+    if (trim < 4.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.85f - trim * 0.08f;
     }
   });
 }
@@ -1080,8 +1199,14 @@ void HexTiles(Tex& t) {
       }
     (void)w;
     bool grout = second - best < 2.f;
-    t.R(x, y) = grout ? kGrey : (HashUnit(id, 0, 571) > 0.8f ? kSlate : kIvory);
+    float pick = HashUnit(id, 0, 571);
+    t.R(x, y) = grout ? kGrey : (pick > 0.8f ? kSlate : kIvory);
     t.V(x, y) = grout ? 0.35f : 0.7f + (Fbm(u, v, 8, 3, 572) - 0.5f) * 0.1f;
+    // Some slate hexes carry a glowing inlay in the chapter's accent.
+    if (!grout && pick > 0.9f && best < 7.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.95f - best / 14.f;
+    }
   });
 }
 
@@ -1092,7 +1217,7 @@ void DomeGores(Tex& t) {
     t.R(x, y) = gold ? kGold : kBlue;
     t.V(x, y) = gold ? 0.7f + 0.2f * std::sin(p / 10 * kPi) : 0.3f + v * 0.2f;
     if (!gold && HashUnit(x / 6, y / 6, 581) > 0.93f && std::hypot(std::fmod(x + 0.5f, 6.f) - 3, std::fmod(y + 0.5f, 6.f) - 3) < 1.6f) {
-      t.R(x, y) = kGold;
+      t.R(x, y) = HashUnit(x / 6, y / 6, 582) > 0.4f ? kAccent : kGold;
       t.V(x, y) = 0.9f;
     }
   });
@@ -1117,41 +1242,50 @@ void CloudMural(Tex& t) {
   });
 }
 
-// Control screens: three frames of one display, cycled fast.
+// Control screens: the same display in three successive moments, cycled
+// every drawn frame, so it reads as a live readout rather than a strobe: a
+// trace whose phase creeps on, bars that twitch, a log with a blinking
+// cursor and a status lamp in the chapter's accent.
 void Screen(Tex& t, int frame) {
   t.Each([&](int x, int y, float, float) {
     bool scan = (y & 1) == 0;
     t.R(x, y) = kEnergy;
-    t.V(x, y) = scan ? 0.08f : 0.03f;
-    if ((x % 32) == 0 || (y % 32) == 0) t.V(x, y) = 0.22f;
+    t.V(x, y) = scan ? 0.08f : 0.04f;
+    if (x < 150 && ((x - 16) % 32 == 0 || (y - 16) % 32 == 0)) t.V(x, y) = 0.2f;
   });
-  if (frame == 0) {  // bar chart
-    for (int b = 0; b < 10; ++b) {
-      int h = 30 + int(HashUnit(b, 0, 601) * 150);
-      for (int y = 230 - h; y < 230; ++y)
-        for (int x = 20 + b * 22; x < 36 + b * 22; ++x) {
-          t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
-        }
+  // The trace, upper left.
+  float phase = frame * 0.18f;
+  for (int x = 16; x < 148; ++x) {
+    float fy = 64 + 30 * std::sin(x * 0.075f + phase) * std::cos(x * 0.017f) + 7 * std::sin(x * 0.29f + phase * 2);
+    for (int y = 20; y < 110; ++y) {
+      float d = std::abs(y - fy);
+      if (d < 4) t.V(x, y) = std::max(t.V(x, y), 1.f - d / 5);
     }
-  } else if (frame == 1) {  // waveform
-    for (int x = 0; x < 256; ++x) {
-      float fy = 128 + 60 * std::sin(x * 0.07f) * std::cos(x * 0.013f) + 15 * std::sin(x * 0.31f);
-      for (int y = 0; y < 256; ++y) {
-        float d = std::abs(y - fy);
-        if (d < 6) t.V(x, y) = std::max(t.V(x, y), 1.f - d / 6);
-      }
-    }
-  } else {  // text scroll
-    for (int line = 0; line < 20; ++line)
-      for (int ch = 0; ch < 28; ++ch) {
-        if (HashUnit(line, ch, 603) < 0.2f || ch > 10 + int(HashUnit(line, 0, 604) * 18)) continue;
-        int code = 'A' + int(HashUnit(line, ch, 605) * 26);
-        for (int r = 0; r < 7; ++r)
-          for (int k = 0; k < 4; ++k)
-            if (FontInk(code, r, k))
-              for (int dx = 0; dx < 2; ++dx) t.V(12 + ch * 8 + k * 2 + dx, 10 + line * 12 + r) = 0.8f;
-      }
   }
+  // The bars, lower left.
+  for (int b = 0; b < 6; ++b) {
+    int h = 30 + int(HashUnit(b, 0, 601) * 70) + int((HashUnit(b, frame, 602) - 0.5f) * 10);
+    for (int y = 236 - h; y < 236; ++y)
+      for (int x = 20 + b * 21; x < 34 + b * 21; ++x) t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
+  }
+  // The log, right: fixed lines, the last one being typed.
+  for (int line = 0; line < 15; ++line) {
+    int len = 3 + int(HashUnit(line, 0, 604) * 8);
+    if (line == 14) len = 4 + frame;
+    for (int ch = 0; ch < len; ++ch) {
+      if (HashUnit(line, ch, 603) < 0.15f) continue;
+      int code = 'A' + int(HashUnit(line, ch, 605) * 26);
+      for (int r = 0; r < 7; ++r)
+        for (int k = 0; k < 4; ++k)
+          if (FontInk(code, r, k))
+            for (int dx = 0; dx < 2; ++dx) t.V(160 + ch * 8 + k * 2 + dx, 24 + line * 14 + r) = 0.8f;
+    }
+    if (line == 14 && frame != 1)
+      for (int y = 24 + line * 14; y < 31 + line * 14; ++y)
+        for (int x = 160 + len * 8; x < 166 + len * 8; ++x) t.V(x, y) = 0.9f;
+  }
+  // The status lamp, top right, pulsing.
+  Glow(t, 224, 16, 10.f + frame, kAccent, 0.85f + 0.05f * frame);
   Frame(t, kGrey, 10, 0.45f);
 }
 
@@ -1284,6 +1418,11 @@ void MossStone(Tex& t) {
       t.R(x, y) = kMoss;
       t.V(x, y) = 0.3f + (m - 0.55f) * 1.5f + (Fbm(u, v, 64, 2, 673) - 0.5f) * 0.2f;
     }
+    // The thickest cushions glow faintly, in the chapter's accent.
+    if (m > 0.7f && Fbm(u, v, 32, 2, 674) > 0.55f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.35f + (m - 0.7f) * 2.f;
+    }
   });
 }
 
@@ -1297,18 +1436,27 @@ void DarkTrim(Tex& t) {
   t.Relief(1.f, 0.7f);
 }
 
+// Flowing water and its cascade. The engine scrolls them along v in steps
+// of about 45 rows, so they are made of fine streaks along v (thin across
+// the flow, long along it) that read as moving water at every step; no round
+// blobs that would jump.
 void Water(Tex& t, bool foam) {
   t.Each([&](int x, int y, float u, float v) {
-    // Streams along v, seamless in both directions.
-    float s = Fbm2(u, v, 16, 2, 5, foam ? 702u : 701u);
-    float ripple = std::sin((u * 24 + s * 4) * kPi * 2) * 0.5f + 0.5f;
+    // Fine streaks: narrow in u, long in v; seamless both ways.
+    float streak = Fbm2(u, v, 64, 2, 3, foam ? 702u : 701u);
+    float slow = Fbm2(u, v, 8, 1, 2, foam ? 704u : 705u);
+    // Thin glints that wander a little across the flow.
+    float wander = Fbm2(u, v, 4, 2, 2, foam ? 706u : 707u);
+    float ripple = std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
+    float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, 3, 2, foam ? 708u : 709u));
     if (foam) {
-      float f = Fbm2(u, v, 8, 4, 4, 703);
-      t.R(x, y) = f > 0.45f ? kCloud : kTeal;
-      t.V(x, y) = f > 0.45f ? 0.55f + (f - 0.45f) * 1.2f + ripple * 0.1f : 0.45f + ripple * 0.2f;
+      float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
+      bool spray = white > 0.56f;
+      t.R(x, y) = spray ? kCloud : kTeal;
+      t.V(x, y) = spray ? 0.55f + (white - 0.56f) * 1.2f : 0.4f + white * 0.35f;
     } else {
-      t.R(x, y) = kTeal;
-      t.V(x, y) = 0.3f + s * 0.3f + std::pow(ripple, 8.f) * 0.35f;
+      t.R(x, y) = glint > 0.5f ? kCloud : kTeal;
+      t.V(x, y) = glint > 0.5f ? 0.5f + glint * 0.3f : 0.28f + streak * 0.22f + slow * 0.12f + glint * 0.35f;
     }
   });
 }
@@ -1398,6 +1546,12 @@ void Lacquer(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     t.R(x, y) = kCrimson;
     t.V(x, y) = 0.07f + (Fbm(u, v, 4, 3, 751) - 0.5f) * 0.05f + std::pow(std::max(0.f, std::sin((v * 2 + u * 0.5f) * kPi * 2)), 40.f) * 0.3f;
+    // Two inlaid trims that glow in the chapter's accent.
+    float trim = std::min(std::abs(y + 0.5f - 64), std::abs(y + 0.5f - 192));
+    if (trim < 3.f) {
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.9f - trim * 0.15f;
+    }
   });
 }
 
@@ -1433,6 +1587,14 @@ void EnvMap(Tex& t, int metal, bool liquid) {
     }
     if (r2 >= 1.f) v0 = 0.3f;
     t.V(x, y) = v0;
+    if (!liquid && r2 < 1.f) {
+      // A coloured lamp low on the right, in the chapter's accent.
+      float lamp = std::pow(Clamp01(nx * 0.62f + ny * 0.35f + nz * 0.70f), 40.f);
+      if (lamp > 0.4f) {
+        t.R(x, y) = kAccent;
+        t.V(x, y) = 0.55f + 0.45f * lamp;
+      }
+    }
   });
 }
 
@@ -1585,7 +1747,7 @@ const std::vector<Recipe>& Set1Recipes() {
       GlassBlocks,                                           // 17
       Plaster,                                               // 18
       [](Tex& t) { WeatheredStone(t, kIvory, 0.7f, 191); },  // 19
-      [](Tex& t) { StoneBlocks(t, kSlate, 4, 4, 0.28f, 0.1f, 201, 1.5f); },  // 20
+      BasaltWall,                                            // 20
       GoldOrnament,                                          // 21
       [](Tex& t) { HazardEdge(t, 22, false); },              // 22
       Gear,                                                  // 23
@@ -1634,7 +1796,7 @@ const std::vector<Recipe>& Set1Recipes() {
       Obsidian,                                              // 66
       MossStone,                                             // 67
       DarkTrim,                                              // 68
-      [](Tex& t) { StoneBlocks(t, kSand, 2, 2, 0.62f, 0.12f, 691, 2.f); },  // 69
+      AqueductStone,                                         // 69
       [](Tex& t) { Water(t, false); },                       // 70
       [](Tex& t) { Water(t, true); },                        // 71
       Conduit,                                               // 72

@@ -252,6 +252,14 @@ TEST(IntroImages, FrescoAndCaptions) {
       EXPECT_EQ(c.data[256 * y + 255], 0) << k;
     }
   }
+  // Caption k fades out where caption k + 1 fades in: no pixel may carry both.
+  for (int k = 0; k < 5; ++k) {
+    Asset a = RequireAsset("Caption" + std::to_string(k)), b = RequireAsset("Caption" + std::to_string(k + 1));
+    int shared = 0;
+    for (int y = 0; y < std::min(rows[k], rows[k + 1]); ++y)
+      for (int x = 0; x < 256; ++x) shared += a.data[256 * y + x] != 0 && b.data[256 * y + x] != 0;
+    EXPECT_EQ(shared, 0) << "captions " << k << " and " << k + 1;
+  }
 }
 
 TEST(IntroData, SpotProfileAndBeamPaths) {
