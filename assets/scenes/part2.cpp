@@ -377,47 +377,42 @@ Part2 BuildPart2() {
   }
 
   // The planet and the moon, their rings where the camera sees their
-  // outlines: the axis is the mean direction to the camera, the fine band
-  // spans the outline's angles over the frames where the body is near.
-  auto band = [&](V3 c, float r, float nearer, V3* axis, float* lo, float* hi) {
+  // outlines: the axis is the mean direction to the camera, the three fine
+  // rings span the outline's angles over the frames where the body is near.
+  auto frontRings = [&](V3 c, float r, float nearer, int fine, V3* axis) {
     V3 sum{0, 0, 0};
     for (int f = 0; f < kFrames2; f++)
       if (Len(eyes[f] - c) < nearer) sum = sum + Norm(eyes[f] - c);
     *axis = Norm(sum);
-    *lo = 90, *hi = 0;
+    float lo = 90, hi = 0;
     for (int f = 0; f < kFrames2; f++) {
       V3 d = eyes[f] - c;
       if (Len(d) >= nearer) continue;
       float limb = std::acos(r / Len(d)) * 180 / kPi;
       float tilt = std::acos(std::clamp(Dot(Norm(d), *axis), -1.0f, 1.0f)) * 180 / kPi;
-      *lo = std::min(*lo, limb - tilt), *hi = std::max(*hi, limb + tilt);
+      lo = std::min(lo, limb - tilt), hi = std::max(hi, limb + tilt);
     }
+    std::vector<Ring> rings;
+    for (int i = 0; i <= 2; i++) rings.push_back({lo - 2 + (hi - lo + 4) * float(i) / 2, fine});
+    return rings;
   };
   {
     V3 ax;
-    float lo, hi;
-    band(planetPos, planetR, 1e9f, &ax, &lo, &hi);
-    std::vector<Ring> rings;
-    const int fine = 24, nb = 2;
-    for (int i = 0; i <= nb; i++) rings.push_back({lo - 2 + (hi - lo + 4) * float(i) / nb, fine});
+    std::vector<Ring> rings = frontRings(planetPos, planetR, 1e9f, 24, &ax);
     // The far side, never seen: rings enough for the polygons the scene's
     // counts leave to it.
     const float from = rings.back().deg;
-    for (int i = 1; i <= 6; i++) rings.push_back({from + (160 - from) * float(i) / 6, fine});
-    rings.push_back({171, fine / 2});
-    ViewSphere(S.objects[0], {0, 0, 0}, planetR, ax, rings, nb, 0);
+    for (int i = 1; i <= 6; i++) rings.push_back({from + (160 - from) * float(i) / 6, 24});
+    rings.push_back({171, 12});
+    ViewSphere(S.objects[0], {0, 0, 0}, planetR, ax, rings, 2, 0);
     SkyBox(S.objects[0], planetPos * -1.0f, 6000, 1);
     S.objects[0].keys.assign(kFrames2, RotZKey(0, planetPos));
   }
   {
     V3 ax;
-    float lo, hi;
-    band(moonPos, moonR, 700, &ax, &lo, &hi);
-    std::vector<Ring> rings;
-    const int fine = 20, nb = 2;
-    for (int i = 0; i <= nb; i++) rings.push_back({lo - 2 + (hi - lo + 4) * float(i) / nb, fine});
-    rings.push_back({std::max(130.0f, rings.back().deg + 20), fine / 2});
-    ViewSphere(S.objects[1], {0, 0, 0}, moonR, ax, rings, nb, 2);
+    std::vector<Ring> rings = frontRings(moonPos, moonR, 700, 20, &ax);
+    rings.push_back({std::max(130.0f, rings.back().deg + 20), 10});
+    ViewSphere(S.objects[1], {0, 0, 0}, moonR, ax, rings, 2, 2);
     S.objects[1].keys.assign(kFrames2, RotZKey(0, moonPos));
   }
 
