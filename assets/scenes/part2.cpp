@@ -340,7 +340,7 @@ Part2 BuildPart2() {
   // move that stays with the craft, never a cut: ahead of it looking back
   // (the moon behind it, then the ring as the camera leads it through, 8
   // units off its path, between the spokes), swinging round its side to
-  // follow it down to the planet.
+  // follow it down to the planet, and pulling away at the end.
   auto smooth = [](float a, float b, float x) {
     float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -358,7 +358,9 @@ Part2 BuildPart2() {
     V3 p = craftAt(f), fw = craftFwd(f);
     V3 l = Norm(Cross(Z, fw)), u = Cross(fw, l);
     float turn = kPi * smooth(1760, 2250, f);  // 0: ahead, pi: behind
-    float dist = 36 + 10 * smooth(1760, 2250, f), up = 7 + 9 * smooth(1760, 2250, f);
+    // At the end it falls back and rises to let the planet fill the view.
+    float dist = 36 + 10 * smooth(1760, 2250, f) + 34 * smooth(2450, 3000, f);
+    float up = 7 + 9 * smooth(1760, 2250, f) + 22 * smooth(2450, 3000, f);
     float ahead = -6 + 46 * smooth(1800, 2250, f);
     return Shot{p + fw * (dist * std::cos(turn)) + l * (8 + dist * std::sin(turn)) + u * up, p + fw * ahead};
   };
