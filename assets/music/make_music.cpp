@@ -26,7 +26,7 @@ using music::Ins;
 
 constexpr int kRowsPerBar = 16;
 constexpr int kIntroBars = 16;       // 32 s
-constexpr int kPartOneBars = 138;    // 276 s
+constexpr int kPartOneBars = 138;    // 275.61 s: the last six bars at 124 BPM
 constexpr int kPartTwoRows = 344;    // 43 s
 constexpr int kPartOneRow = kIntroBars * kRowsPerBar;
 constexpr int kPartTwoRow = kPartOneRow + kPartOneBars * kRowsPerBar;
