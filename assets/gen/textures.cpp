@@ -1600,43 +1600,91 @@ void EnvMap(Tex& t, int metal, bool liquid) {
 
 // ---- Part two ----
 
+// Part two's bodies are mapped as the disc the camera sees (the scene maps
+// them along their viewing axis): texel (x, y) is the sphere point under
+// it. Lit from the upper left, with a dim night side that is never black.
+struct DiscPoint {
+  float px, py, pz, rho;
+  float qx, qy;  // azimuthal equidistant: distances on the surface from the disc's centre
+  float light;   // 0 night .. 1 full sun
+};
+DiscPoint Disc(float u, float v) {
+  DiscPoint d;
+  d.px = (u - 0.5f) / 0.49f, d.py = (0.5f - v) / 0.49f;
+  d.rho = std::min(1.f, std::sqrt(d.px * d.px + d.py * d.py));
+  d.pz = std::sqrt(std::max(0.f, 1 - d.rho * d.rho));
+  float k = d.rho > 1e-4f ? std::asin(d.rho) / (kPi / 2) / d.rho : 1.f / (kPi / 2);
+  d.qx = d.px * k, d.qy = d.py * k;
+  const float lx = -0.55f, ly = 0.45f, lz = 0.70f;
+  d.light = Clamp01(d.px * lx + d.py * ly + d.pz * lz);
+  return d;
+}
+
 void Planet(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float n = Fbm2(u, v, 4, 4, 6, 801);
-    float lat = std::abs(v - 0.5f) * 2;
-    float c = Fbm2(u, v, 8, 8, 4, 802);
+    DiscPoint d = Disc(u, v);
+    float su = 0.5f + 0.5f * d.qx, sv = 0.5f + 0.5f * d.qy;
+    float n = Fbm(su, sv, 5, 6, 801);
+    float c = Fbm(su * 1.3f, sv * 0.7f + 0.2f, 7, 5, 802);
+    float r = std::sqrt(d.qx * d.qx + d.qy * d.qy);  // 0 at the pole, 1 at the limb
+    float val;
     if (n > 0.53f) {
-      t.R(x, y) = lat > 0.75f ? kIvory : (n > 0.62f ? kSand : kMoss);
-      t.V(x, y) = 0.4f + (n - 0.53f) * 2.f;
+      t.R(x, y) = n > 0.62f ? kSand : kMoss;
+      val = 0.45f + (n - 0.53f) * 2.f;
     } else {
       t.R(x, y) = kBlue;
-      t.V(x, y) = 0.25f + n * 0.4f;
+      val = 0.32f + n * 0.35f;
     }
-    if (c > 0.62f) {
+    if (c > 0.58f) {
       t.R(x, y) = kCloud;
-      t.V(x, y) = 0.6f + (c - 0.62f) * 2.f;
+      val = 0.62f + (c - 0.58f) * 1.6f;
     }
-    if (lat > 0.94f + (n - 0.5f) * 0.08f) {  // ice caps
+    if (r < 0.1f + (n - 0.5f) * 0.3f + (c - 0.5f) * 0.1f) {  // the polar cap faces the viewer
       t.R(x, y) = kIvory;
-      t.V(x, y) = 0.8f + (n - 0.5f) * 0.2f;
+      val = 0.82f + (n - 0.5f) * 0.3f;
     }
+    val *= 0.18f + 0.82f * d.light * d.light;
+    // Atmosphere: a blue haze thickening toward the outline.
+    float haze = SmoothStep(0.72f, 1.0f, d.rho) + (d.rho >= 1.f ? 1.f : 0.f);
+    if (haze > 0.45f + 0.2f * HashUnit(x, y, 803)) {
+      t.R(x, y) = kBlue;
+      val = (0.45f + 0.35f * haze) * (0.3f + 0.7f * d.light);
+    }
+    t.V(x, y) = std::max(val, 0.1f);
   });
 }
 
-// Ice and cloud: mostly white, with pale blue cracks and cloud swirls, so
-// it reads as a polar cap however the planet's faces map it.
-void CloudBands(Tex& t) {
+// Deep space for the sky box: a dark blue ground (never colour 0), a
+// violet and teal nebula that fades out toward the texture's edges (the
+// box's faces meet there in different orientations) and stars, most faint,
+// a few bright with a cross of glow.
+void StarField(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float n = Fbm2(u, v, 4, 8, 5, 811);
-    float swirl = std::sin((v * 3 + n * 1.2f) * kPi * 2) * 0.5f + 0.5f;
-    float crack = std::abs(Fbm(u, v, 8, 4, 812) - 0.5f);
-    t.R(x, y) = swirl > 0.35f ? kIvory : kSlate;
-    t.V(x, y) = swirl > 0.35f ? 0.8f + swirl * 0.15f + (n - 0.5f) * 0.12f : 0.86f + (n - 0.5f) * 0.1f;
-    if (crack < 0.01f) {
-      t.R(x, y) = kBlue;
-      t.V(x, y) = 0.62f;
+    float win = std::pow(std::sin(kPi * u) * std::sin(kPi * v), 0.6f);
+    float n = Fbm(u, v, 4, 5, 901), m = Fbm(u, v, 8, 4, 902);
+    float neb = Clamp01((n - 0.42f) * 2.6f) * win;
+    t.R(x, y) = kBlue;
+    t.V(x, y) = 0.11f + 0.05f * m;
+    if (neb > 0.1f) {
+      t.R(x, y) = m > 0.56f ? kTeal : kViolet;
+      t.V(x, y) = 0.12f + neb * 0.42f * (0.7f + 0.6f * m);
     }
   });
+  Rng rng(903);
+  for (int k = 0; k < 800; ++k) {
+    int x = rng.Int(256), y = rng.Int(256);
+    float b = std::pow(rng.Unit(), 7.f), pick = rng.Unit();
+    int ramp = pick < 0.6f ? kCloud : (pick < 0.85f ? kBlue : kSand);
+    float val = 0.3f + 0.7f * b;
+    if (t.V(x, y) > val) continue;
+    t.R(x, y) = uint8_t(ramp);
+    t.V(x, y) = val;
+    if (b > 0.5f)
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        t.R(x + dx, y + dy) = uint8_t(ramp);
+        t.V(x + dx, y + dy) = std::max(t.V(x + dx, y + dy), val * 0.6f);
+      }
+  }
 }
 
 void Craters(Tex& t, int ramp, float base, uint32_t seed) {
@@ -1658,6 +1706,19 @@ void Craters(Tex& t, int ramp, float base, uint32_t seed) {
       }
   }
   t.Relief(1.0f, 0.7f);
+}
+
+// The moon: craters mapped onto the disc so that they crowd toward the
+// outline as on a sphere, and shaded by the same sun.
+void MoonDisc(Tex& t) {
+  Tex flat;
+  Craters(flat, kGrey, 0.55f, 821);
+  t.Each([&](int x, int y, float u, float v) {
+    DiscPoint d = Disc(u, v);
+    int sx = int(std::floor((0.5f + 0.5f * d.qx) * 255.f)), sy = int(std::floor((0.5f - 0.5f * d.qy) * 255.f));
+    t.R(x, y) = kGrey;
+    t.V(x, y) = std::max(0.1f, flat.V(sx, sy) * (0.25f + 0.85f * d.light));
+  });
 }
 
 void Hull(Tex& t, int ramp, float base, uint32_t seed) {
@@ -1839,7 +1900,7 @@ Bytes SpareTextures() {
 Bytes TextureSet2() {
   Bytes out;
   for (const Recipe& r : std::vector<Recipe>{
-           Planet, CloudBands, [](Tex& t) { Craters(t, kGrey, 0.55f, 821); },
+           Planet, StarField, MoonDisc,
            [](Tex& t) { Craters(t, kCopper, 0.5f, 825); }, [](Tex& t) { Hull(t, kGrey, 0.6f, 871); }, SolarPanels,
            EngineGlow, [](Tex& t) { Hull(t, kIvory, 0.7f, 881); }, Canopy, RingLights, DockingBay}) {
     Bytes b = Make(r);

@@ -3,7 +3,10 @@
 // sections that follow the show: the intro (32 s), part one (4 min 36 s),
 // part two (43 s, in E minor), then it loops to the intro's theme for the end
 // pictures. A music-sync command W with parameter 0x42 marks the first row of
-// the intro, of part one and of part two.
+// the intro, of part one and of part two. The show does not wait for the
+// music: both run from the start on their own clocks, so each section of the
+// music lasts as long as the show's (part one's last bars are a little
+// faster for it), and the global volume gives the sections their dynamics.
 //
 // Usage: make_music <output.xm>
 #include <algorithm>
@@ -23,7 +26,7 @@ using music::Ins;
 
 constexpr int kRowsPerBar = 16;
 constexpr int kIntroBars = 16;       // 32 s
-constexpr int kPartOneBars = 138;    // 276 s
+constexpr int kPartOneBars = 138;    // 275.61 s: the last six bars at 124 BPM
 constexpr int kPartTwoRows = 344;    // 43 s
 constexpr int kPartOneRow = kIntroBars * kRowsPerBar;
 constexpr int kPartTwoRow = kPartOneRow + kPartOneBars * kRowsPerBar;
@@ -401,9 +404,14 @@ Song compose() {
   riser_to(s, two * kRowsPerBar, 54);
 
   // Part two, in E minor: out of the white, theme C twice, then to black.
+  // Its entrance is the loudest moment after a quiet end of part one: a
+  // snare roll swelling into a crash, a kick and the low E.
+  for (int i = 0; i < 16; i++) s.note((two - 1) * kRowsPerBar + i, cSnare, 49, music::kSnare, 12 + 3 * i);
   progression(s, two, 22, kProgV);
-  crash_at(s, two * kRowsPerBar, 60);
+  crash_at(s, two * kRowsPerBar, 64);
   play(s, {two, 2, Drums::None, 0, kHold, 0.8, 50, Arp::Eighths, 26, 44});
+  s.note(two * kRowsPerBar, cKick, 49, music::kKick, 64);
+  s.note(two * kRowsPerBar, cBass, note_of(E, 2), music::kBass, 64, kRowsPerBar);
   play(s, {two + 2, 8, Drums::Four, 1.0, kGroove, 0.9, 42, Arp::Eighths, 26, 0});
   melody(s, two + 2, kThemeC, 50);
   crash_at(s, (two + 10) * kRowsPerBar, 58);
@@ -422,6 +430,44 @@ Song compose() {
   for (int row = (two + 19) * kRowsPerBar; row < kSongRows; row += 4)
     for (int ch = 0; ch < cCtl; ch++)
       if (s.at(row, ch).effect == 0 && s.at(row, ch).note != xm::kKeyOff) s.effect(row, ch, 'A', 0x01);
+
+  // Part one's last six bars a little faster (124 BPM): the show's part one
+  // lasts 275.61 s from its cut to part two's, 0.39 s short of 138 bars at
+  // 120 BPM, so that the part-two crash lands on the cut to white. Part two
+  // is back at 120.
+  s.effect((two - 6) * kRowsPerBar, cFx, 'F', 124);
+  s.effect(two * kRowsPerBar, cFx, 'F', 120);
+
+  // Dynamics: the global volume per section (0-64), quiet breaks and calms,
+  // builds that swell into the drops, the loudest for the climaxes and part
+  // two's entrance.
+  struct Level {
+    int bar, from, to;  // from `bar` to the next entry's bar, `from` swelling to `to`
+  };
+  const Level levels[] = {
+      {0, 26, 30},          {4, 34, 38},          {8, 42, 46},          {12, 46, 56},
+      {one, 50, 50},        {one + 16, 56, 56},   {one + 32, 30, 30},   {one + 35, 30, 52},
+      {one + 36, 58, 58},   {one + 44, 44, 44},   {one + 48, 52, 52},   {one + 64, 24, 24},
+      {one + 72, 28, 60},   {one + 76, 64, 64},   {one + 92, 42, 42},   {one + 102, 42, 54},
+      {one + 104, 64, 64},  {one + 128, 46, 46},  {one + 132, 34, 30},  {one + 136, 30, 46},
+      {two, 64, 64},        {two + 2, 54, 54},    {two + 10, 64, 64},   {two + 18, 58, 58},
+      {kSongRows / kRowsPerBar + 1, 0, 0},
+  };
+  for (size_t i = 0; i + 1 < std::size(levels); i++) {
+    const int r0 = levels[i].bar * kRowsPerBar, r1 = std::min(kSongRows, levels[i + 1].bar * kRowsPerBar);
+    int last = -1;
+    for (int row = r0; row < r1; row++) {
+      const int g = levels[i].from + (levels[i].to - levels[i].from) * (row - r0) / std::max(1, r1 - r0);
+      if (g == last) continue;
+      // The first channel with a free effect slot on this row takes it.
+      for (int ch : {int(cCtl), int(cFx), int(cPerc), int(cBell)})
+        if (s.at(row, ch).effect == 0 && !(ch == cCtl && (row == 0 || row == kPartOneRow || row == kPartTwoRow))) {
+          s.effect(row, ch, 'G', uint8_t(g));
+          last = g;
+          break;
+        }
+    }
+  }
 
   // The music-sync commands at the section changes.
   s.effect(0, cCtl, 'W', kSyncParam);

@@ -1,5 +1,6 @@
-// Part two: a craft leaves a moon, crosses to a ring station above a blue
-// planet and flies through the ring; the camera follows it and pulls away.
+// Part two: under a sky of stars a craft rises from behind a moon, crosses
+// to a ring station, threads the ring and dives toward a blue planet; the
+// camera stays with it in four shots joined by slow blends.
 #include <algorithm>
 #include <cmath>
 
@@ -40,38 +41,95 @@ void Sphere(Object& ob, float r, int slices, int stacks, int mat, int capMat) {
     for (auto& c : p.c) c.n = Norm(ob.verts[c.vi]);
 }
 
-// Planet: a coarse northern half (the side the camera sees, kept whole) and
-// a finer southern half that faces away from every camera position.
-void Planet(Object& ob, float r) {
-  auto pt = [&](int slices, int i, float ph) {
-    float th = 2 * kPi * (i % slices) / slices;
-    return V3{r * std::sin(ph) * std::cos(th), r * std::sin(ph) * std::sin(th), r * std::cos(ph)};
+// A polygon with its front facing away from `centre`.
+Poly& AddOutward(Object& ob, std::vector<V3> pts, std::vector<std::array<float, 2>> uv, V3 centre, int mat, int tag) {
+  V3 n{0, 0, 0}, mid{0, 0, 0};
+  for (size_t i = 0; i < pts.size(); i++) {
+    n = n + Cross(pts[i], pts[(i + 1) % pts.size()]);
+    mid = mid + pts[i] * (1.0f / float(pts.size()));
+  }
+  if (Dot(n, mid - centre) < 0) {
+    std::reverse(pts.begin(), pts.end());
+    std::reverse(uv.begin(), uv.end());
+  }
+  return ob.AddPoly(pts, uv, mat, tag);
+}
+
+// A ring of a view sphere: its angle from the viewing axis and its points.
+struct Ring {
+  float deg;
+  int n;
+};
+
+// A body seen mostly from one side: rings about `axis` (from the centre
+// toward the viewer), a flat polygon for the face turned to the viewer, the
+// rings where the outline falls fine and the far side coarser. The engine
+// does not light faces, so only the outline shows the facets: that is where
+// the polygons go. Texture coordinates are the view along the axis, so the
+// texture is painted as the disc the viewer sees. Rings up to `keepRings`
+// are left whole by the count fitting; the far side's quads take its splits.
+void ViewSphere(Object& ob, V3 c, float r, V3 axis, const std::vector<Ring>& rings, int keepRings, int mat) {
+  V3 w = Norm(axis);
+  V3 e1 = Norm(Cross(std::abs(w.z) < 0.9f ? Z : X, w)), e2 = Cross(w, e1);
+  auto pt = [&](int ring, int k) {
+    float th = rings[ring].deg * kPi / 180, ph = 2 * kPi * float(k % rings[ring].n) / float(rings[ring].n);
+    return c + (e1 * std::cos(ph) + e2 * std::sin(ph)) * (r * std::sin(th)) + w * (r * std::cos(th));
   };
-  const int ns = 12, nst = 4, ss = 18, sst = 9;
-  for (int j = 0; j < nst; j++)
-    for (int i = 0; i < ns; i++) {
-      float p0 = kPi / 2 * j / nst, p1 = kPi / 2 * (j + 1) / nst;
-      float u0 = float(i) / ns, u1 = float(i + 1) / ns, v0 = 1 - p0 / kPi, v1 = 1 - p1 / kPi;
-      int m = j == 0 ? 1 : 0;
-      if (j == 0)
-        ob.AddPoly({pt(ns, i, 0), pt(ns, i, p1), pt(ns, i + 1, p1)}, {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}}, m, kTagKeep);
-      else
-        ob.AddPoly({pt(ns, i, p0), pt(ns, i, p1), pt(ns, i + 1, p1), pt(ns, i + 1, p0)},
-                   {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}, {{u1, v0}}}, m, kTagKeep);
+  auto uv = [&](V3 p) {
+    V3 d = p - c;
+    return std::array<float, 2>{0.5f + 0.49f * Dot(d, e1) / r, 0.5f + 0.49f * Dot(d, e2) / r};
+  };
+  auto add = [&](const std::vector<V3>& pts, int tag) {
+    std::vector<std::array<float, 2>> t;
+    for (V3 p : pts) t.push_back(uv(p));
+    Poly& q = AddOutward(ob, pts, t, c, mat, tag);
+    for (auto& cn : q.c) cn.n = Norm(ob.verts[cn.vi] - c);
+  };
+  auto cap = [&](int ring, int tag) {
+    std::vector<V3> pts;
+    for (int k = 0; k < rings[ring].n; k++) pts.push_back(pt(ring, k));
+    add(pts, tag);
+  };
+  cap(0, kTagKeep);
+  for (int i = 0; i + 1 < int(rings.size()); i++) {
+    int a = rings[i].n, b = rings[i + 1].n, tag = i < keepRings ? kTagKeep : kTagNone;
+    int coarse = std::min(a, b), step = std::max(a, b) / coarse;
+    int ci = a <= b ? i : i + 1, fi = a <= b ? i + 1 : i;
+    for (int j = 0; j < coarse; j++) {
+      std::vector<V3> pts{pt(ci, j + 1), pt(ci, j)};
+      for (int k = 0; k <= step; k++) pts.push_back(pt(fi, j * step + k));
+      add(pts, tag);
     }
-  for (int j = 0; j < sst; j++)
-    for (int i = 0; i < ss; i++) {
-      float p0 = kPi / 2 + kPi / 2 * j / sst, p1 = kPi / 2 + kPi / 2 * (j + 1) / sst;
-      float u0 = float(i) / ss, u1 = float(i + 1) / ss, v0 = 1 - p0 / kPi, v1 = 1 - p1 / kPi;
-      int m = j == sst - 1 ? 1 : 0;
-      if (j == sst - 1)
-        ob.AddPoly({pt(ss, i, p0), pt(ss, i, kPi), pt(ss, i + 1, p0)}, {{{u0, v0}}, {{u0, v1}}, {{u1, v0}}}, m);
-      else
-        ob.AddPoly({pt(ss, i, p0), pt(ss, i, p1), pt(ss, i + 1, p1), pt(ss, i + 1, p0)},
-                   {{{u0, v0}}, {{u0, v1}}, {{u1, v1}}, {{u1, v0}}}, m);
+  }
+  // The far side closes in a fan of triangles round the far pole.
+  int last = int(rings.size()) - 1;
+  V3 pole = c - w * r;
+  for (int k = 0; k < rings[last].n; k++) add({pt(last, k + 1), pt(last, k), pole}, kTagNone);
+}
+
+// The sky: a cube around the whole scene, its faces turned inwards, each
+// mapping the star field once in its own orientation, drawn far behind
+// everything through the z-buffer.
+void SkyBox(Object& ob, V3 c, float h, int mat) {
+  const V3 axes[3] = {X, Y, Z};
+  for (int f = 0; f < 6; f++) {
+    V3 n = axes[f / 2] * (f % 2 ? 1.0f : -1.0f), a = axes[(f / 2 + 1) % 3], b = axes[(f / 2 + 2) % 3];
+    V3 o = c + n * h;
+    std::vector<V3> pts{o - a * h - b * h, o + a * h - b * h, o + a * h + b * h, o - a * h + b * h};
+    std::vector<std::array<float, 2>> t{{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}};
+    // Turn and mirror the mapping per face so that neighbours differ.
+    std::rotate(t.begin(), t.begin() + f % 4, t.end());
+    if (f % 3 == 1)
+      for (auto& q : t) q[0] = 1 - q[0];
+    // Front toward the centre: reverse what AddOutward would keep.
+    V3 nn = Cross(pts[1] - pts[0], pts[2] - pts[0]);
+    if (Dot(nn, o - c) > 0) {
+      std::reverse(pts.begin(), pts.end());
+      std::reverse(t.begin(), t.end());
     }
-  for (auto& p : ob.polys)
-    for (auto& c : p.c) c.n = Norm(ob.verts[c.vi]);
+    Poly& q = ob.AddPoly(pts, t, mat, kTagKeep);
+    for (auto& cn : q.c) cn.n = Norm(c - ob.verts[cn.vi]);
+  }
 }
 
 // Key with local x along `fwd`, local z as close to world z as it can be.
@@ -96,21 +154,32 @@ Part2 BuildPart2() {
   S.frames = kFrames2;
   S.camTrack = 0;
   S.axesTrack = 1;
-  S.materials = {"planet",      "polar caps", "moon grey", "moon red",   "station hull", "craft paint",
+  S.materials = {"planet",      "star field", "moon grey", "moon red",   "station hull", "craft paint",
                  "solar panel", "engine",     "craft hull", "canopy",    "ring lights",  "docking bay"};
   S.objects.resize(5);
-  const char* names[5] = {"planet", "moon", "small moon", "station", "craft"};
+  const char* names[5] = {"planet and sky", "moon", "small moon", "station", "craft"};
   for (int i = 0; i < 5; i++) S.objects[i].name = names[i];
 
-  // Planet, far below the station.
-  const V3 planetPos{0, 0, -1500};
-  Planet(S.objects[0], 520);
-  S.objects[0].keys.assign(kFrames2, RotZKey(0.3f, planetPos));
-  // Moon A and the small moon.
-  const V3 moonPos{-700, 250, 120};
-  Sphere(S.objects[1], 90, 10, 8, 2, 2);
-  S.objects[1].keys.assign(kFrames2, RotZKey(1.0f, moonPos));
+  const V3 planetPos{800, -450, -2300}, moonPos{-600, 650, 160};
+  const float planetR = 800, moonR = 110;
   Sphere(S.objects[2], 40, 8, 5, 3, 3);
+  {
+    // In triangles: the scene's corner budget is spent on the bodies' outlines.
+    Object& o = S.objects[2];
+    std::vector<Poly> tris;
+    for (auto& p : o.polys) {
+      if (p.c.size() == 3) {
+        tris.push_back(p);
+        continue;
+      }
+      Poly a = p, b = p;
+      a.c = {p.c[0], p.c[1], p.c[2]};
+      b.c = {p.c[0], p.c[2], p.c[3]};
+      tris.push_back(a);
+      tris.push_back(b);
+    }
+    o.polys = tris;
+  }
   S.objects[2].keys.assign(kFrames2, RotZKey(2.0f, {500, -600, 300}));
 
   // Station: a ring on spokes around a hub, ring axis along x.
@@ -152,8 +221,8 @@ Part2 BuildPart2() {
     }
     // Solar panel wings off the hub.
     for (int s = -1; s <= 1; s += 2) {
-      Grid(o, {-10, -12, 24.0f * s}, X, Y, 20, 24, 2, 2, 6, 12);
-      Grid(o, {-10, 12, 24.0f * s}, X, Y * -1, 20, 24, 2, 2, 6, 12);
+      Grid(o, {-10, -12, 24.0f * s}, X, Y, 20, 24, 1, 1, 6, 12);
+      Grid(o, {-10, 12, 24.0f * s}, X, Y * -1, 20, 24, 1, 1, 6, 12);
     }
   }
 
@@ -237,49 +306,116 @@ Part2 BuildPart2() {
     }
   }
 
-  // Craft path: from the moon across to the station, through the ring, away.
+  // Craft path: it lifts off the moon, crosses to the station, threads the
+  // ring and dives toward the planet.
   Path craft;
-  craft.w = {
-      {0, {-600, 230, 130}, {}, 0},    {500, {-420, 180, 100}, {}, 0},
-      {1100, {-200, 60, 40}, {}, 0},   {1600, {-60, 32, 28}, {}, 0},
-      {1900, {40, 28, 32}, {}, 0},     {2300, {260, -90, 20}, {}, 0},
-      {3000, {620, -300, 140}, {}, 0},
-  };
+  auto CW = [&](int f, V3 p) { craft.w.push_back({f, p, {}, 0}); };
+  // The craft leaves the moon toward the station, so that the opening and
+  // the chase that follows see the moon from the same side.
+  const V3 approach{-260, 70, 36};
+  const V3 away = Norm(approach - moonPos), rise = Norm(Z - away * Dot(Z, away));
+  CW(0, moonPos - away * 30 + rise * 125);  // over the moon's rim
+  CW(250, moonPos + away * 90 + rise * 128);
+  CW(700, moonPos + away * 330 + rise * 80);
+  CW(1200, approach);
+  // Straight through the ring between two spokes.
+  CW(1450, {-120, 30, 27});
+  CW(1800, {30, 26, 26});
+  CW(2100, {190, -50, -50});
+  CW(2600, {470, -240, -400});
+  CW(3000, {660, -380, -680});
   auto craftAt = [&](float f) { return craft.At(f).eye; };
+  auto craftFwd = [&](float f) {
+    V3 v = craftAt(f + 2) - craftAt(f - 2);
+    return Len(v) < 1e-3f ? X : Norm(v);
+  };
   Object& C = S.objects[4];
   C.keys.resize(kFrames2);
   for (int f = 0; f < kFrames2; f++) {
-    V3 p = craftAt(float(f));
-    V3 v = craftAt(float(f) + 1) - craftAt(float(f) - 1);
-    if (Len(v) < 1e-3f) v = X;
     float bank = 0.35f * std::sin(f * 0.004f);
-    C.keys[f] = Facing(p, v, bank);
+    C.keys[f] = Facing(craftAt(float(f)), craftFwd(float(f)), bank);
   }
 
-  // Camera: wide over the planet, then with the craft, then away.
-  Path cam;
-  cam.maxDistance = 700;
-  auto W = [&](int f, V3 e, V3 t) { cam.w.push_back({f, e, t, 1.357f, 0}); };
-  W(0, {-585, 320, 175}, {-700, 250, 120});
-  W(400, {-480, 330, 215}, {-560, 230, 140});
-  W(800, {-420, 260, 170}, craftAt(800));
-  W(1200, {-180, 120, 75}, craftAt(1200));
-  W(1500, {-120, 40, 30}, craftAt(1500));
-  W(1800, {-40, 35, 25}, craftAt(1800));
-  W(2050, {60, 45, 25}, craftAt(2050));
-  W(2400, {210, -140, 90}, {0, 0, 0});
-  W(2700, {320, 60, 260}, {300, -250, -700});
-  W(3000, {420, 80, 420}, {250, -250, -980});
-  cam.Bake(kFrames2, &S.cam, &S.axes);
-  // The camera follows the craft where the waypoints aim at it.
-  for (int f = 800; f <= 2200; f++) {
-    Waypoint w = cam.At(float(f));
-    V3 t = craftAt(float(f));
-    float blend = 1.0f;
-    if (f < 900) blend = (f - 800) / 100.0f;
-    if (f > 2050) blend = (2200 - f) / 150.0f;
-    V3 tgt = w.target + (t - w.target) * blend;
-    CameraKeys(w.eye, tgt, w.fov, 0, &S.cam[f], &S.axes[f]);
+  // Camera: the moon close up as the craft rises from behind it; then one
+  // move that stays with the craft, never a cut: ahead of it looking back
+  // (the moon behind it, then the ring as the camera leads it through, 8
+  // units off its path, between the spokes), swinging round its side to
+  // follow it down to the planet, and pulling away at the end.
+  auto smooth = [](float a, float b, float x) {
+    float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+  };
+  struct Shot {
+    V3 eye, target;
+  };
+  auto shotA = [&](float f) {
+    float t = f / 700;
+    V3 eye = moonPos + away * (310 - 20 * t) + rise * 40 + Cross(away, rise) * (60 - 30 * t);
+    V3 tgt = Lerp(moonPos + rise * 20, craftAt(f), smooth(100, 600, f));
+    return Shot{eye, tgt};
+  };
+  auto shotB = [&](float f) {
+    V3 p = craftAt(f), fw = craftFwd(f);
+    V3 l = Norm(Cross(Z, fw)), u = Cross(fw, l);
+    float turn = kPi * smooth(1760, 2250, f);  // 0: ahead, pi: behind
+    // At the end it falls back and rises to let the planet fill the view.
+    float dist = 36 + 10 * smooth(1760, 2250, f) + 34 * smooth(2450, 3000, f);
+    float up = 7 + 9 * smooth(1760, 2250, f) + 22 * smooth(2450, 3000, f);
+    float ahead = -6 + 46 * smooth(1800, 2250, f);
+    return Shot{p + fw * (dist * std::cos(turn)) + l * (8 + dist * std::sin(turn)) + u * up, p + fw * ahead};
+  };
+  auto mix = [&](Shot a, Shot b, float t) { return Shot{Lerp(a.eye, b.eye, t), Lerp(a.target, b.target, t)}; };
+  std::vector<V3> eyes(kFrames2);
+  S.cam.resize(kFrames2);
+  S.axes.resize(kFrames2);
+  for (int f = 0; f < kFrames2; f++) {
+    float x = float(f);
+    Shot s = mix(shotA(x), shotB(x), smooth(450, 750, x));
+    // The engine's camera keeps its target 30 to 700 units off.
+    V3 d = s.target - s.eye;
+    float l = std::clamp(Len(d), 30.0f, 700.0f);
+    CameraKeys(s.eye, s.eye + Norm(d) * l, 1.357f, 0, &S.cam[f], &S.axes[f]);
+    eyes[f] = s.eye;
+  }
+
+  // The planet and the moon, their rings where the camera sees their
+  // outlines: the axis is the mean direction to the camera, the three fine
+  // rings span the outline's angles over the frames where the body is near.
+  auto frontRings = [&](V3 c, float r, float nearer, int fine, V3* axis) {
+    V3 sum{0, 0, 0};
+    for (int f = 0; f < kFrames2; f++)
+      if (Len(eyes[f] - c) < nearer) sum = sum + Norm(eyes[f] - c);
+    *axis = Norm(sum);
+    float lo = 90, hi = 0;
+    for (int f = 0; f < kFrames2; f++) {
+      V3 d = eyes[f] - c;
+      if (Len(d) >= nearer) continue;
+      float limb = std::acos(r / Len(d)) * 180 / kPi;
+      float tilt = std::acos(std::clamp(Dot(Norm(d), *axis), -1.0f, 1.0f)) * 180 / kPi;
+      lo = std::min(lo, limb - tilt), hi = std::max(hi, limb + tilt);
+    }
+    std::vector<Ring> rings;
+    for (int i = 0; i <= 2; i++) rings.push_back({lo - 2 + (hi - lo + 4) * float(i) / 2, fine});
+    return rings;
+  };
+  {
+    V3 ax;
+    std::vector<Ring> rings = frontRings(planetPos, planetR, 1e9f, 24, &ax);
+    // The far side, never seen: rings enough for the polygons the scene's
+    // counts leave to it.
+    const float from = rings.back().deg;
+    for (int i = 1; i <= 6; i++) rings.push_back({from + (160 - from) * float(i) / 6, 24});
+    rings.push_back({171, 12});
+    ViewSphere(S.objects[0], {0, 0, 0}, planetR, ax, rings, 2, 0);
+    SkyBox(S.objects[0], planetPos * -1.0f, 6000, 1);
+    S.objects[0].keys.assign(kFrames2, RotZKey(0, planetPos));
+  }
+  {
+    V3 ax;
+    std::vector<Ring> rings = frontRings(moonPos, moonR, 700, 20, &ax);
+    rings.push_back({std::max(130.0f, rings.back().deg + 20), 10});
+    ViewSphere(S.objects[1], {0, 0, 0}, moonR, ax, rings, 2, 2);
+    S.objects[1].keys.assign(kFrames2, RotZKey(0, moonPos));
   }
 
   P.tuneObject = 3;

@@ -438,6 +438,29 @@ bool BehindCamera(const Scene& s, int tick, bool halfRate, int g) {
   return true;
 }
 
+// A polygon wholly in front of the camera but off one side of the view
+// (with a wide margin): drawn, it costs a transform and puts no pixel down.
+bool OffView(const Scene& s, int tick, bool halfRate, int g) {
+  Key cam = TickKey(s.cam, tick, halfRate), ax = TickKey(s.axes, tick, halfRate);
+  V3 target{cam.m[3], cam.m[7], cam.m[11]}, fwd{ax.m[2], ax.m[6], ax.m[10]};
+  V3 right{ax.m[0], ax.m[4], ax.m[8]}, down{ax.m[1], ax.m[5], ax.m[9]};
+  V3 eye = target - fwd * cam.m[0];
+  float t = std::tan(cam.m[1] / 2) * 1.5f;
+  int o = 0, first = 0;
+  while (first + int(s.objects[o].polys.size()) <= g) first += int(s.objects[o].polys.size()), o++;
+  const Object& ob = s.objects[o];
+  Key k = TickKey(ob.keys, tick, halfRate);
+  int side[4] = {0, 0, 0, 0}, n = 0;
+  for (auto& c : ob.polys[g - first].c) {
+    V3 p = Apply(k, ob.verts[c.vi]) - eye;
+    float z = Dot(p, fwd), x = Dot(p, right), y = Dot(p, down);
+    if (z < 1.0f) return false;
+    side[0] += x < -t * z, side[1] += x > t * z, side[2] += y < -t * z, side[3] += y > t * z;
+    n++;
+  }
+  return side[0] == n || side[1] == n || side[2] == n || side[3] == n;
+}
+
 // Brings the stream to exactly `entries` entries: shorter gaps are bridged
 // (a polygon kept through a brief absence) or, when entries are missing,
 // polygons behind the camera are shown for one tick.
@@ -725,10 +748,11 @@ void BuildOne(Generated& g) {
   {
     Part2 p2 = BuildPart2();
     Scene& s = p2.scene;
-    // Every object keeps its own polygons but for a few splits; the planet's
-    // far side takes the rest.
+    // Every object keeps its own polygons but for the splits of the moon's
+    // far side and a few of the station's; the planet's far side takes the
+    // rest.
     std::vector<ObjectPlan> plan(5);
-    const int extra[5] = {0, 36, 10, 0, 0};
+    const int extra[5] = {0, 20, 0, 4, 0};
     int sum = 0;
     for (int i = 1; i < 5; i++) plan[i].polys = int(s.objects[i].polys.size()) + extra[i], sum += plan[i].polys;
     plan[0].polys = 693 - sum;
@@ -744,9 +768,10 @@ void BuildOne(Generated& g) {
     rep += "part two: largest set " + std::to_string(biggest) + ", " + std::to_string(trimmed) +
            " trimmed, first tick " + std::to_string(sets[0].size()) + "\n";
     // The opening shows 48 polygons: the few short of that are taken from
-    // behind the camera (they cost a transform and draw nothing).
+    // behind the camera or off the view (they cost a transform and draw
+    // nothing).
     for (int p = 0; p < PolyCount(s) && sets[0].size() < 48; p++)
-      if (!std::binary_search(sets[0].begin(), sets[0].end(), p) && BehindCamera(s, 0, false, p))
+      if (!std::binary_search(sets[0].begin(), sets[0].end(), p) && (BehindCamera(s, 0, false, p) || OffView(s, 0, false, p)))
         sets[0].insert(std::lower_bound(sets[0].begin(), sets[0].end(), p), p);
     if (sets[0].size() != 48 && !std::getenv("VARN_SCENES_LENIENT")) throw std::runtime_error("part two opens on " + std::to_string(sets[0].size()) + " polygons");
     FitEntries(sets, raw, s, false, (kVisBytes2 - 4 * kTicks2) / 2, kCap2, &rep);

@@ -1,6 +1,7 @@
 // Both 3D parts drawn tick by tick on the headless machine, as the host
 // drives them: every tick is a drawn frame. Under the sanitizers this checks
-// that no frame writes outside its buffers. With VARN_DRAWING_SHEET set to a
+// that no frame writes outside its buffers. Part two's space has depth: few
+// of its frames are mostly pure black. With VARN_DRAWING_SHEET set to a
 // file name, a contact sheet of sampled frames is written there as a PNG.
 #include <gtest/gtest.h>
 #include "common/png_write.h"
@@ -57,14 +58,23 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
   EXPECT_GE(pass, 19000);
   Start(CMD_INIT_PART2, &mail);
   pass = 0;
+  int darkFrames = 0;
   do {
     mail.FrameNumber = pass;
     Start(CMD_RUN_PART2, &mail);
     Start(CMD_SYNC, &mail);
-    if (sheetPath && pass % 500 == 250) sheet.Add(pc::hl::screen());
+    const pc::Screen screen = pc::hl::screen();
+    size_t black = 0;
+    for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
+      black += (screen.rgb[i] | screen.rgb[i + 1] | screen.rgb[i + 2]) == 0;
+    darkFrames += black * 10 > screen.rgb.size() / 3 * 8;
+    if (sheetPath && pass % 500 == 250) sheet.Add(screen);
     ++pass;
   } while (mail.Frame < 2999);
   EXPECT_GE(pass, 2999);
+  // Frames more than 80% pure black: at most one in ten (the fade to black
+  // at the end makes some).
+  EXPECT_LE(darkFrames * 10, pass) << darkFrames << " of " << pass << " frames";
   Start(CMD_CLOSE, &mail);
   if (sheetPath) sheet.Write(sheetPath);
   pc::hl::stop();

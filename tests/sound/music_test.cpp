@@ -24,8 +24,6 @@ std::vector<uint8_t> read_music() {
   return b;
 }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | (uint32_t(le16(p + 2)) << 16); }
 
 TEST(Music, SyncsMarkTheSectionsAndTheSongLoopsAfterAbout350Seconds) {
   std::vector<uint8_t> b = read_music();
@@ -34,29 +32,34 @@ TEST(Music, SyncsMarkTheSectionsAndTheSongLoopsAfterAbout350Seconds) {
   std::vector<sound::SyncCell> syncs;
   ASSERT_EQ(sound::scan_module(b.data(), b.size(), sound::ModuleFormat::XM, syncs), 0);
 
-  // Rows of each pattern, to turn (pattern, row) into seconds: the song keeps
-  // speed 6 at 120 BPM, an eighth of a second a row, and plays its patterns
-  // in order.
-  const uint32_t patterns = le16(b.data() + 70);
-  std::vector<uint32_t> first_row;
-  size_t off = 60 + le32(b.data() + 60);
-  uint32_t total = 0;
-  for (uint32_t p = 0; p < patterns; p++) {
-    first_row.push_back(total);
-    total += le16(b.data() + off + 5);
-    off += le32(b.data() + off) + le16(b.data() + off + 7);
-  }
   ASSERT_EQ(syncs.size(), 3u);
-  const double expected[3] = {0.0, 32.0, 308.0};  // intro, part one, part two
-  for (size_t i = 0; i < syncs.size(); i++) {
-    EXPECT_EQ(syncs[i].param, 0x42);
-    EXPECT_EQ((first_row[syncs[i].pattern] + syncs[i].row) / 8.0, expected[i]);
-  }
+  for (const sound::SyncCell& sc : syncs) EXPECT_EQ(sc.param, 0x42);
 
   xmp_context c = xmp_create_context();
   ASSERT_EQ(xmp_load_module_from_memory(c, b.data(), long(b.size())), 0);
   ASSERT_EQ(xmp_start_player(c, 48000, 0), 0);
   xmp_frame_info fi;
+  // When the player reaches each sync row (the tempo changes on the way):
+  // the intro at 0, part one at 32 s, part two where the show cuts to it,
+  // 19,293 ticks of 1/70 s after part one began (capture ticks 2298 and
+  // 21591), so that its crash lands on the cut.
+  const double expected[3] = {0.0, 32.0, 32.0 + 19293 / 70.0};
+  size_t next = 0;
+  int last_pos = -1, last_row = -1;
+  while (next < syncs.size() && xmp_play_frame(c) == 0) {
+    xmp_get_frame_info(c, &fi);
+    if (fi.pos == last_pos && fi.row == last_row) continue;
+    last_pos = fi.pos, last_row = fi.row;
+    if (uint32_t(fi.pos) == syncs[next].pattern && uint32_t(fi.row) == syncs[next].row) {
+      // The row starts one frame before the first frame played on it.
+      const double at = (fi.time - fi.frame_time / 1000.0) / 1000.0;
+      EXPECT_NEAR(at, expected[next], 0.015) << "sync " << next;
+      next++;
+    }
+  }
+  EXPECT_EQ(next, syncs.size());
+  xmp_end_player(c);
+  ASSERT_EQ(xmp_start_player(c, 48000, 0), 0);
   xmp_get_frame_info(c, &fi);
   EXPECT_NEAR(fi.total_time / 1000.0, 350.5, 2.0);
   xmp_module_info mi;
