@@ -153,7 +153,6 @@ TEST(Lattice, SingleBlobIsAClosedSphere) {
   MC_Blobify2(&Blob, 0.9f);
   Blob.Threshold = 0.3f;
   Do_MCube3(&Blob);
-  Do_MCube3(&Blob);
   const MeshCheck c = Check(Blob_Mesh);
   EXPECT_TRUE(c.closed_and_oriented);
   EXPECT_TRUE(c.indices_valid);
@@ -329,7 +328,7 @@ TEST(Animation, WholeWindowGivesClosedMeshes) {
     B_Rot = static_cast<float>(static_cast<int32_t>(frame - 6490) * 0.0094);
   }
   EXPECT_GT(B_Rot, 5.7f);
-  EXPECT_LE(disagreeing, 4);
+  EXPECT_EQ(disagreeing, 2);
   RecordProperty("builds_with_disagreeing_faces", disagreeing);
   RecordProperty("largest_vertices", largest_v);
   RecordProperty("largest_polys", largest_p);
