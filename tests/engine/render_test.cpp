@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/backdrop.h"
@@ -128,14 +129,15 @@ class RenderTest : public ::testing::Test {
     return {{dx - h, -h, dz}, {dx - h, h, dz}, {dx + h, h, dz}, {dx + h, -h, dz}};
   }
 
-  // Face 0 behind the eye, never drawn: the faces under test are numbered
-  // from 1, so their flat colour differs from the cleared frame's 0.
-  void BuildAfterHidden(std::vector<V3> verts, std::vector<Face> faces) {
+  // Faces behind the eye, never drawn (one by default): the faces under
+  // test are numbered from 1, so their flat colour differs from the cleared
+  // frame's 0.
+  void BuildAfterHidden(std::vector<V3> verts, std::vector<Face> faces, uint32_t hidden = 1) {
     for (Face& f : faces)
       for (uint32_t& v : f.vertices) v += 4;
     std::vector<V3> v = Square(1, -6);
     v.insert(v.end(), verts.begin(), verts.end());
-    faces.insert(faces.begin(), {5, {0, 1, 2, 3}});
+    faces.insert(faces.begin(), hidden, {5, {0, 1, 2, 3}});
     Build({v}, {faces});
   }
 
@@ -230,6 +232,80 @@ TEST_F(RenderTest, MaterialsPastTheBankFollowTheRules) {
     EXPECT_EQ(Pixel(160, 90), c.want == kFlat ? 1 : c.want);
     EXPECT_EQ(S.ZBuffer[90 * 320 + 160], c.depth ? 5 * 65536 : kZClear);
   }
+}
+
+// Which filler draws a textured face, by the rules after the material ones.
+// The face turns away to the right, so the fillers' perspective steps differ,
+// and its texture runs along both u and v. Each frame must be what the
+// chosen filler draws of the same entry, with the same page and scroll.
+TEST_F(RenderTest, FaceFlagsChooseTheFiller) {
+  for (int r = 0; r < 256; ++r)
+    for (int c = 0; c < 256; ++c) bank_[5 * 65536 + r * 256 + c] = static_cast<uint8_t>(c + 3 * r);
+  const std::vector<V3> slanted = {{-1, -1, -2}, {-1, 1, -2}, {1, 1, 2}, {1, -1, 2}};
+  constexpr int32_t kMark = 0x12345;
+  enum Flag { kNone, kFine, kScroll, kZFace, kZMode };
+  struct Case {
+    Flag flag;
+    void (*filler)();
+    bool depth;  // the z-buffer takes the face
+  } cases[] = {
+      {kNone, FillMapped, false},  {kFine, FillMappedFine, false}, {kScroll, FillMapped, false},
+      {kZFace, FillMappedZ, true}, {kZMode, FillMappedZ, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    // The event script marks faces 966 and 1002 for the z-buffer at frames
+    // 278 to 341; the face under test is 966 there.
+    const uint32_t f = c.flag == kZFace ? 966 : 1;
+    BuildAfterHidden(slanted, {{5, {0, 1, 2, 3}}}, f);
+    S.ZBuffer[100 * 320 + 160] = S.ZBuffer[10 * 320 + 10] = kMark;
+    S.FineFaces[f] = c.flag == kFine;
+    S.ScrollFaces[f] = c.flag == kScroll;
+    S.ZMode = c.flag == kZMode;
+    S.EventsOn = c.flag == kZFace;
+    S.AnimFrame = 300;
+    // The scroll steps to 0.25 in this frame's prologue.
+    ScrollSpeed = 0.25f, ScrollValue = 0.0f, ScrollTick = 3, ScrollSteps = 0;
+    RenderFrame();
+    const float scroll = c.flag == kScroll ? 0.25f : 0.0f;
+    EXPECT_EQ(ScrollValue, 0.25f);
+    ASSERT_EQ(S.ClipCount, 1u);
+    const std::vector<uint8_t> frame(S.BackBuffer, S.BackBuffer + 64000);
+    // A z mode frame and a z-buffer request clear it; a radix frame keeps it.
+    EXPECT_EQ(S.ZBuffer[10 * 320 + 10], c.depth ? kZClear : kMark) << "corner";
+    if (c.depth) {
+      EXPECT_NE(S.ZBuffer[100 * 320 + 160], kZClear);
+    } else {
+      EXPECT_EQ(S.ZBuffer[100 * 320 + 160], kMark);
+    }
+    auto drawnBy = [&](void (*filler)(), float v) {
+      std::memset(S.BackBuffer, 0, 64000);
+      for (int i = 0; i < 64000; ++i) S.ZBuffer[i] = kZClear;
+      S.CurrentPage = reinterpret_cast<uintptr_t>(bank_ + 5 * 65536);
+      S.CurrentScroll = v;
+      filler();
+      return std::vector<uint8_t>(S.BackBuffer, S.BackBuffer + 64000);
+    };
+    const std::vector<uint8_t> want = drawnBy(c.filler, scroll);
+    EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t p) { return p != 0; }), 5000);
+    EXPECT_TRUE(frame == want);
+    if (c.flag == kFine || c.flag == kScroll) {
+      EXPECT_FALSE(frame == drawnBy(FillMapped, 0.0f)) << "the plain fill draws the same";
+    }
+  }
+}
+
+TEST_F(RenderTest, WindowFacesInZModeShowThePanoramaWithoutDepth) {
+  BuildAfterHidden(Square(1), {{5, {0, 1, 2, 3}}});
+  InitBackdrop();
+  S.WindowFaces[1] = 1;
+  S.ZMode = 1;
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), Slot(65));
+  EXPECT_EQ(S.ZBuffer[82 * 320 + 160], kZClear);
+  S.SolidFaces[1] = 1;  // solid comes first in z mode
+  RenderFrame();
+  EXPECT_EQ(Pixel(160, 82), 0xA4);
 }
 
 TEST_F(RenderTest, MaskedAndWindowFacesInRadixMode) {
