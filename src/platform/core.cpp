@@ -367,7 +367,9 @@ void Machine::vbe(REGS* r, SREGS* s) {
         }
         put32(b + ptr_at[i], ptr);
       }
-      if (card.list_in_block && card.modes.size() < 111) {
+      if (!card.mode_list) {
+        put32(b + 14, 0);
+      } else if (card.list_in_block && card.modes.size() < 111) {
         uint8_t* p = b + 34;
         for (const auto& m : card.modes) put16(p, m.number), p += 2;
         put16(p, 0xFFFF);
