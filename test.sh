@@ -9,6 +9,7 @@ status=0
 for type in Release Asan Tsan; do
   dir=build/$(echo "$type" | tr '[:upper:]' '[:lower:]')
   echo "=== $type build"
+  # The tests explicitly: ./run.sh leaves VARN_TESTS=OFF in build/release's cache.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DVARN_TESTS=ON \
     -DVARN_BENCH=$([ $type = Release ] && echo ON || echo OFF) >/dev/null
   labels=()
@@ -21,6 +22,6 @@ for type in Release Asan Tsan; do
   else
     cmake --build "$dir" -j "$jobs"
   fi
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" "${labels[@]}") || status=1
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "${labels[@]}") || status=1
 done
 exit $status

@@ -22,6 +22,7 @@
 
 #include "host/module_file.h"
 #include "host/startup.h"
+#include "headless_show.h"
 #include "platform/machine.h"
 #include "sound/midas_test.h"
 
@@ -212,9 +213,7 @@ int main(int argc, char** argv) {
   for (auto& [tick, bytes] : keys)
     for (uint8_t b : bytes) pc::hl::key(b, tick);
   pc::hl::key(0x01, static_cast<uint64_t>(until));  // held: every section ends
-  std::vector<int> script;
-  for (int i = 0; i < 64; i++) script.insert(script.end(), getchKeys.begin(), getchKeys.end());
-  pc::hl::getch_script(script);
+  tools::ScriptGetch(getchKeys);
 
   std::vector<Frame> frames;
   pc::add_retrace_hook([&] {
@@ -225,17 +224,7 @@ int main(int argc, char** argv) {
   });
 
   midas_test::capture_audio(audio);
-  std::vector<char*> args;
-  for (auto& a : varnArgs) args.push_back(a.data());
-  int status;
-  try {
-    status = VarnMain(static_cast<int>(args.size()), args.data()) & 0xFF;
-  } catch (const pc::Exit& e) {
-    status = e.status & 0xFF;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "varn_capture: the show stopped: %s\n", e.what());
-    status = -1;
-  }
+  const int status = tools::RunVarn(varnArgs, "varn_capture");
   const uint64_t ran = pc::retraces();
 
   std::string index;

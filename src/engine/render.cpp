@@ -161,33 +161,37 @@ uint32_t ClipAndSort() {
   return count;
 }
 
-void SetSlot(uint32_t m) { QueltBSS.CurrentPage = reinterpret_cast<uintptr_t>(TextureSlot(m)); }
 void Flat(uint32_t colour) {
   QueltBSS.CurrentPage = colour;
   FillFlat();
+}
+
+// Face f through a filler that reads texture slot k. A slot past the bank
+// holds no texture: the face is drawn flat in its number instead.
+void Mapped(uint32_t f, uint32_t k, void (*fill)()) {
+  if (k >= QueltBSS.TextureSlots) return Flat(f);
+  QueltBSS.CurrentPage = reinterpret_cast<uintptr_t>(TextureSlot(k));
+  fill();
 }
 
 // Part one's filler for face f of material m, first matching rule first.
 void DispatchPartOne(uint32_t f, uint32_t m) {
   EngineState& s = QueltBSS;
   const uint32_t m8 = m & 0xFF;
-  // A material beyond the bank has no texture: drawn flat like material 255.
-  if (s.RenderType == RENDER_FLAT || m8 == 0xFF || m >= kPart1Slots) return Flat(f);
+  if (s.RenderType == RENDER_FLAT || m8 == 0xFF) return Flat(f);
   if (s.ZMode != 0) {
     if (s.SolidFaces[f] == 1) return Flat(0xA4);
     if (s.WindowFaces[f] == 1) return DrawWindowFace(f);
-    SetSlot(m);
-    return FillMappedZ();
+    return Mapped(f, m, FillMappedZ);
   }
-  if (m8 == 3) return SetSlot(m), FillMasked();
-  if (m8 == 0x3C) return SetSlot(static_cast<uint32_t>(AnimTextureSlot())), FillMapped();
-  if (m8 == 0xFE && s.AnimFrame < 5000) return SetSlot(m), FillBlended();
+  if (m8 == 3) return Mapped(f, m, FillMasked);
+  if (m8 == 0x3C) return Mapped(f, static_cast<uint32_t>(AnimTextureSlot()), FillMapped);
+  if (m8 == 0xFE && s.AnimFrame < 5000) return Mapped(f, m, FillBlended);
   if (s.WindowFaces[f] == 1) return DrawWindowFace(f);
   if (s.SolidFaces[f] == 1) return Flat(0xA4);
-  if (s.EventsOn == 1 && s.ZFaces[f] == 1) return SetSlot(m), FillMappedZ();
-  if (s.FineFaces[f] == 1) return SetSlot(m), FillMappedFine();
-  SetSlot(m);
-  FillMapped();
+  if (s.EventsOn == 1 && s.ZFaces[f] == 1) return Mapped(f, m, FillMappedZ);
+  if (s.FineFaces[f] == 1) return Mapped(f, m, FillMappedFine);
+  Mapped(f, m, FillMapped);
 }
 
 // Draw the sorted pairs from the farthest down.
@@ -199,12 +203,7 @@ void DrawSorted(uint32_t count, bool partOne) {
     const uint32_t f = attr >> 16, m = attr & 0xFFFF;
     if (!partOne) {
       s.CurrentScroll = 0.0f;
-      if (m >= kPart1Slots) {
-        Flat(f);
-        continue;
-      }
-      SetSlot(m);
-      FillMappedZ();
+      Mapped(f, m, FillMappedZ);
       continue;
     }
     s.CurrentScroll = s.ScrollFaces[f] == 1 ? ScrollValue : 0.0f;

@@ -109,6 +109,7 @@ struct EngineState {
 
   // --- texture bank and face lists -------------------------------------------
   uint8_t* TextureBase;  // slot k lies at TextureBase + k * 65536
+  uint32_t TextureSlots;  // slots 0 .. TextureSlots - 1 hold textures
   uint8_t ScrollFaces[kMaxPolys], FineFaces[kMaxPolys], SolidFaces[kMaxPolys];
   uint8_t WindowFaces[kMaxPolys], ZFaces[kMaxPolys];
 

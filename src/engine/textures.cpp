@@ -129,6 +129,7 @@ void SetTextureBankBase() {
   // The bundle stores the set on a 64 KB boundary: that boundary is the
   // set's own first byte.
   QueltBSS.TextureBase = RequireAsset("TextureSet1").data;
+  QueltBSS.TextureSlots = kPart1Slots;
 }
 
 uint8_t* TextureSlot(uint32_t k) { return QueltBSS.TextureBase + static_cast<size_t>(k) * kSlotSize; }

@@ -114,10 +114,15 @@ Screen to_screen(int width, int height, const std::vector<uint32_t>& xrgb) {
   Screen s;
   s.width = width, s.height = height;
   s.rgb.resize(xrgb.size() * 3);
-  for (size_t i = 0; i < xrgb.size(); ++i) {
-    s.rgb[i * 3] = static_cast<uint8_t>(xrgb[i] >> 16);
-    s.rgb[i * 3 + 1] = static_cast<uint8_t>(xrgb[i] >> 8);
-    s.rgb[i * 3 + 2] = static_cast<uint8_t>(xrgb[i]);
+  // Plain pointers: byte stores through the vectors would make the compiler
+  // reload both at every pixel.
+  const uint32_t* from = xrgb.data();
+  const size_t n = xrgb.size();
+  uint8_t* to = s.rgb.data();
+  for (size_t i = 0; i < n; ++i, to += 3) {
+    to[0] = static_cast<uint8_t>(from[i] >> 16);
+    to[1] = static_cast<uint8_t>(from[i] >> 8);
+    to[2] = static_cast<uint8_t>(from[i]);
   }
   return s;
 }
@@ -372,7 +377,9 @@ void Machine::vbe(REGS* r, SREGS* s) {
         }
         put32(b + ptr_at[i], ptr);
       }
-      if (card.list_in_block && card.modes.size() < 111) {
+      if (!card.mode_list) {
+        put32(b + 14, 0);
+      } else if (card.list_in_block && card.modes.size() < 111) {
         uint8_t* p = b + 34;
         for (const auto& m : card.modes) put16(p, m.number), p += 2;
         put16(p, 0xFFFF);

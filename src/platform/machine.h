@@ -47,6 +47,7 @@ struct VesaCardSpec {
   // Mode list inside the controller block's reserved area (as many VBE 2.0
   // BIOSes do), else in the video BIOS ROM area at C000h.
   bool list_in_block = true;
+  bool mode_list = true;  // false: the controller reports no list (pointer 0)
   std::vector<VesaModeSpec> modes = default_modes();
 
   // 8, 15 (5-5-5), 16 (5-6-5) and 32 bits, all with LFB: 640x400x8,

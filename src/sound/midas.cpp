@@ -635,8 +635,9 @@ BOOL MIDASdetectSoundCard() {
   return TRUE;
 }
 
+// A failed detection's error stays pending: leaving the set-up then is
+// that failure, not the user's choice.
 BOOL MIDASconfig() {
-  g_last_error = 0;
   if (g_initialized) return fail(errAlreadyInitialized);
   midas_test::ConfigAnswer answer = g_answer;
   if (answer == midas_test::ConfigAnswer::Interactive && M().headless()) answer = midas_test::ConfigAnswer::Confirm;

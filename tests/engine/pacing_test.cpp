@@ -7,6 +7,7 @@
 #include "engine/scene.h"
 #include "engine/screen.h"
 #include "engine/state.h"
+#include "engine/zspan.h"
 #include "platform/machine.h"
 #include "playback_support.h"
 
@@ -115,6 +116,37 @@ TEST_F(Pacing, CatchUpInPartOneByParity) {
     EXPECT_EQ(S.TickParity, c.parity_after);
     EXPECT_EQ(mail.Frame, c.frame_reported);  // the last catch-up tick's value
     EXPECT_EQ(LastFrameNumber, 5);
+  }
+}
+
+// The event script marks faces 966 and 1002 for the z-buffer at frames 278
+// to 341. Active on a caught-up tick only, the event's clear request is
+// served by the drawn frame, while its marks are gone before the drawn
+// tick's own events run.
+TEST_F(Pacing, EventOnACatchUpTickOnly) {
+  constexpr int32_t kMark = 0x4242;
+  struct Case {
+    int32_t anim, parity, ticks;
+    bool cleared;
+  } cases[] = {
+      {341, 1, 2, true},   // caught up at 341, drawn at 342
+      {342, 0, 1, false},  // drawn at 342 only
+      {340, 1, 1, true},   // drawn at 340, inside the range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anim);
+    StartPart(true);
+    mail.FrameNumber = 0;
+    RunPart1();
+    S.AnimFrame = c.anim;
+    S.TickParity = c.parity;
+    S.ZClearRequest = 0;
+    S.ZBuffer[0] = kMark;
+    mail.FrameNumber = c.ticks;
+    RunPart1();
+    EXPECT_EQ(S.ZBuffer[0], c.cleared ? kZClear : kMark);
+    EXPECT_EQ(S.ZClearRequest, 0);
+    EXPECT_EQ(S.ZFaces[966], c.anim == 340 ? 1 : 0);
   }
 }
 

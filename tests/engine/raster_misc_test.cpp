@@ -99,15 +99,13 @@ TEST_F(Backdrop, OffsetsOfForwardAxes) {
     int32_t h, v;
   } cases[] = {
       {{1, 0, 0}, 128, 0},  {{0, 1, 0}, 192, 0},     {{0, -1, 0}, 64, 0},
-      {{-1, 0, 0}, 256, 0}, {{0.7071068f, 0, 0.7071068f}, 96, -64}, {{1, 0, 0.5f}, 128, -32},
+      {{-1, 0, 0}, 256, 0}, {{0.7071068f, 0, 0.7071068f}, 128, -64}, {{1, 0, 0.5f}, 128, -32},
   };
   for (const Case& c : cases) {
     int32_t out[2];
     DirectionToOffsets(c.d, out);
+    EXPECT_EQ(out[0], c.h) << c.d[0] << "," << c.d[1] << "," << c.d[2];
     EXPECT_EQ(out[1], c.v) << c.d[0] << "," << c.d[1] << "," << c.d[2];
-    if (c.d[2] == 0) {
-      EXPECT_EQ(out[0], c.h);
-    }
   }
   QueltBSS.BackdropAim[0] = 256;
   QueltBSS.BackdropAim[1] = 0;

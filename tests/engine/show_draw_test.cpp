@@ -1,13 +1,16 @@
 // Both 3D parts drawn tick by tick on the headless machine, as the host
 // drives them: every tick is a drawn frame. Under the sanitizers this checks
-// that no frame writes outside its buffers. Part two's space has depth: few
-// of its frames are mostly pure black. With VARN_DRAWING_SHEET set to a
+// that no frame writes outside its buffers; in every build, that the frames
+// are pictures that move (the frame digests hold the pixels themselves), and
+// that part two's space has depth: few of its frames are mostly pure black.
+// With VARN_DRAWING_SHEET set to a
 // file name, a contact sheet of sampled frames is written there as a PNG.
 #include <gtest/gtest.h>
 #include "common/png_write.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/entry.h"
@@ -38,6 +41,22 @@ struct Sheet {
   }
 };
 
+// What the frames drawn into the back buffer show: how many cover at least
+// half the screen, how many repeat the frame before, and how many there are.
+struct Frames {
+  int count = 0, covering = 0, repeated = 0;
+  std::vector<uint8_t> last;
+  void Add() {
+    const uint8_t* b = QueltBSS.BackBuffer;
+    int drawn = 0;
+    for (int i = 0; i < 64000; ++i) drawn += b[i] != 0;
+    covering += drawn >= 32000;
+    repeated += !last.empty() && std::memcmp(last.data(), b, 64000) == 0;
+    last.assign(b, b + 64000);
+    ++count;
+  }
+};
+
 TEST(ShowDrawing, EveryTickOfBothParts) {
   pc::hl::start();
   VARN_INFOS mail{};
@@ -46,22 +65,28 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
   mail.Do_Blob = 1;
   const char* sheetPath = std::getenv("VARN_DRAWING_SHEET");
   Sheet sheet;
+  Frames one, two;
   Start(CMD_INIT_PART1, &mail);
   int32_t pass = 0;
   do {
     mail.FrameNumber = pass;
     Start(CMD_RUN_PART1, &mail);
+    one.Add();
     Start(CMD_SYNC, &mail);
     if (sheetPath && pass % 800 == 400) sheet.Add(pc::hl::screen());
     ++pass;
   } while (mail.Frame < 9648);
   EXPECT_GE(pass, 19000);
+  // The station's rooms fill the view, and the camera moves on every tick.
+  EXPECT_EQ(one.covering, one.count);
+  EXPECT_EQ(one.repeated, 0);
   Start(CMD_INIT_PART2, &mail);
   pass = 0;
   int darkFrames = 0;
   do {
     mail.FrameNumber = pass;
     Start(CMD_RUN_PART2, &mail);
+    two.Add();
     Start(CMD_SYNC, &mail);
     const pc::Screen screen = pc::hl::screen();
     size_t black = 0;
@@ -75,6 +100,9 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
   // Frames more than 80% pure black: at most one in ten (the fade to black
   // at the end makes some).
   EXPECT_LE(darkFrames * 10, pass) << darkFrames << " of " << pass << " frames";
+  // Mostly space: some frames fill the view, and nearly all move.
+  EXPECT_GT(two.covering, 0);
+  EXPECT_LT(two.repeated, two.count / 10);
   Start(CMD_CLOSE, &mail);
   if (sheetPath) sheet.Write(sheetPath);
   pc::hl::stop();

@@ -75,6 +75,27 @@ TEST_F(SpanWalk, StepRules) {
   EXPECT_EQ(one[0], 42);
 }
 
+// Step rounding in coordinate units, below a texel: inside a block the
+// step is floored, in a short span truncated. The start sits a few units
+// above a texel boundary, so a step of -1 shows where it crosses.
+TEST_F(SpanWalk, StepRoundingInCoordinateUnits) {
+  struct Case {
+    int n, len;
+    int32_t start, end;  // coordinate offsets of the first pixel and the end column
+    int crossAt;         // first pixel in the texel below, or len: none
+  } cases[] = {
+      {16, 16, 100 * 256 - 128 + 7, 100 * 256 - 128 + 7 - 15, 8},  // falls 15: -15 >> 4 = -1 a pixel
+      {16, 11, 100 * 256 - 128 + 3, 100 * 256 - 128 + 3 - 5, 11},  // 11 pixels, 5 below: -5 / 10 = 0
+      {4, 4, 100 * 256 - 128 + 1, 100 * 256 - 128 + 1 - 3, 2},     // falls 3 in a block of 4: -1 a pixel
+      {4, 3, 100 * 256 - 128 + 0, 100 * 256 - 128 + 0 - 1, 3},     // 3 pixels, 1 below: -1 / 2 = 0
+  };
+  for (const Case& c : cases) {
+    auto cols = WalkTexels(c.n, 0, c.len, c.start / 256.0f, c.end / 256.0f);
+    ASSERT_EQ(cols.size(), static_cast<size_t>(c.len));
+    for (int k = 0; k < c.len; ++k) EXPECT_EQ(cols[k], k < c.crossAt ? 100 : 99) << c.n << " " << c.len << " " << k;
+  }
+}
+
 TEST_F(SpanWalk, TailStepRoundsToNearestEven) {
   EXPECT_EQ(span::TailStep(105, 100, 0.5f), 2);  // 2.5
   EXPECT_EQ(span::TailStep(107, 100, 0.5f), 4);  // 3.5
@@ -211,6 +232,23 @@ TEST_F(Fillers, DepthTestIsStrictAndClearValueBlocks) {
   Square(0, 0, 50, 10, 1.0f);
   FillMappedZ();
   EXPECT_EQ(Pixel(5, 5), 0xEE);
+}
+
+// Against a cleared entry (the pattern of 20000.0f, 18076.25 units in 16.16)
+// only a nearer depth is drawn.
+TEST_F(Fillers, ClearedEntryTakesOnlyDepthsBelowItsValue) {
+  struct Case {
+    float z;
+    bool drawn;
+  } cases[] = {{18076.25f, false}, {18076.24f, true}, {18100.0f, false}, {20000.0f, false}, {100.0f, true}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 256000; ++i) QueltBSS.ZBuffer[i] = kZClear;
+    std::memset(QueltBSS.BackBuffer, 0, 64000);
+    Square(0, 0, 100, 10, c.z);
+    FillMappedZ();
+    EXPECT_EQ(QueltBSS.ZBuffer[5 * 320 + 5] != kZClear, c.drawn) << c.z;
+    EXPECT_EQ(Pixel(5, 5) != 0, c.drawn) << c.z;
+  }
 }
 
 TEST_F(Fillers, DepthKeepsFullWidthSlopeWhenClippedRight) {

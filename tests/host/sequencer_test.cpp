@@ -182,7 +182,11 @@ TEST_F(SequencerTest, SlowPassesNeverWait) {
   auto fn = FrameNumbers(CMD_RUN_PART1);
   EXPECT_EQ(fn, (std::vector<int32_t>{0, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31}));
   // Part one took exactly the engine's refreshes: nothing waited between.
-  EXPECT_EQ(S.retraces[S.commands.size() - 1] > 0, true);
+  std::vector<uint64_t> clock;
+  for (size_t i = 0; i < S.commands.size(); i++)
+    if (S.commands[i] == CMD_RUN_PART1) clock.push_back(S.retraces[i]);
+  ASSERT_EQ(clock.size(), fn.size());
+  for (size_t i = 1; i < clock.size(); i++) EXPECT_EQ(clock[i], clock[i - 1] + 3) << "pass " << i;
 }
 
 TEST_F(SequencerTest, MetaballWindow) {

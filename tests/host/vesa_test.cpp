@@ -92,6 +92,8 @@ TEST(VesaSearch, FailuresFreeTheDosBlock) {
   refusing.modes = {failing, vesa_mode(0x100, 640, 400, 8)};
   VesaCardSpec none;
   none.vbe = false;
+  VesaCardSpec unlisted;
+  unlisted.mode_list = false;
   pc::DpmiFaults alloc, rm, map, free_fails;
   alloc.alloc.from = 0;
   rm.rm_int.from = 0;
@@ -105,6 +107,8 @@ TEST(VesaSearch, FailuresFreeTheDosBlock) {
       {"allocation", VesaCardSpec{}, alloc, 640, 400, 8, -1},
       {"controller call", VesaCardSpec{}, rm, 640, 400, 8, -2},
       {"no VBE", none, {}, 640, 400, 8, -3},
+      {"no mode list", unlisted, {}, 640, 400, 8, -4},
+      {"no mode list, 320x200x8 too", unlisted, {}, 320, 200, 8, -4},
       {"no mode matches", VesaCardSpec{}, {}, 1024, 768, 8, -5},
       {"mode call", VesaCardSpec{}, second_call, 640, 400, 8, -6},
       {"BIOS refuses a listed mode, later match untried", refusing, {}, 640, 400, 8, -7},

@@ -9,21 +9,52 @@ namespace {
 
 using intro_test::Prepared;
 
-TEST(BeamPaths, LengthsAndSampleCounts) {
-  const auto input = intro_test::Input();
-  const float expected[4] = {116.27044f, 171.11642f, 480.79562f, 275.21552f};
+// The outline samples after a build of the given paths; the buffer holds
+// what the last path wrote over what the earlier ones left.
+std::vector<PemaxoCell> SamplesAfter(const std::vector<std::vector<intro_test::Pt>>& paths) {
+  const std::vector<uint8_t> input = intro_test::Input(paths);
+  std::memset(PaletteVaretumi, 0, kWorkAreaSize);
+  Intro = IntroStatics{};
+  InitMyBSS(PaletteVaretumi);
+  ConvertPointers();
+  for (int p = 0; p < kScreenPixels; ++p) IntroBuffers.PScreenDescriptor[p] = {0, uint32_t(p)};
+  Intro.PathsAmount = static_cast<int32_t>(paths.size());
+  Intro.PathRecords = input.data() + 8;
+  Intro.VertexRecords = input.data() + 120;
+  Intro.Polygon[0] = 4;
+  BuildBeams();
+  return {IntroBuffers.PSourcePath, IntroBuffers.PSourcePath + 256};
+}
+
+// Each path is sampled 61, 91, 256 and 146 times: built after the longest
+// path and after the same path moved one column, the samples agree up to
+// the count, and past it show what the moved path left. So 140,800 quads.
+TEST(BeamPaths, SampleCountsAndQuads) {
+  const auto& paths = intro_test::Paths();
+  const int expected[4] = {61, 91, 256, 146};
+  int quads = 0;
   for (int i = 0; i < 4; ++i) {
-    float length;
-    std::memcpy(&length, input.data() + 8 + i * 28 + 12, 4);
-    EXPECT_NEAR(length, expected[i], 0.0001f) << "path " << i;
+    std::vector<intro_test::Pt> longest = paths[i == 2 ? 0 : 2], moved = longest;
+    for (intro_test::Pt& p : moved) p.x += 1;
+    const std::vector<PemaxoCell> a = SamplesAfter({longest, paths[i]}), b = SamplesAfter({moved, paths[i]});
+    int n = 0;
+    while (n < 256 && a[n].x == b[n].x) ++n;
+    EXPECT_EQ(n, expected[i]) << "path " << i;
+    quads += (n - 1) * 256;
   }
-  const int n[4] = {61, 91, 256, 146};
-  for (int i = 0; i < 4; ++i) {
-    float length;
-    std::memcpy(&length, input.data() + 8 + i * 28 + 12, 4);
-    float max = 0;
-    std::memcpy(&max, input.data() + 8 + 2 * 28 + 12, 4);
-    EXPECT_EQ(int(length * 256.0f / max), n[i]);
+  EXPECT_EQ(quads, 140800);
+}
+
+// The built-in beams leave edge-table rows -15 to 213 written and no other.
+TEST(BeamLayers, EdgeTableRows) {
+  Prepared();
+  auto written = [](int y) { return Intro.EdgeA[y - kEdgeTableLow] != 0 || Intro.EdgeB[y - kEdgeTableLow] != 0; };
+  EXPECT_TRUE(written(-15));
+  EXPECT_TRUE(written(213));
+  for (int y = kEdgeTableLow; y <= kEdgeTableHigh; ++y) {
+    if (y < -15 || y > 213) {
+      ASSERT_FALSE(written(y)) << y;
+    }
   }
 }
 
@@ -96,6 +127,16 @@ TEST_F(DrawPolyFixture, SpanEndsAreFloorsAndRowsAreClipped) {
   const int32_t before = Intro.EdgeB[250 - kEdgeTableLow];
   Quad({10, 250, 10, 260, 20, 260, 20, 250}, 3);
   EXPECT_EQ(Intro.EdgeB[250 - kEdgeTableLow], before);
+}
+
+TEST_F(DrawPolyFixture, HalfAPixelLeftOfZeroFloorsToMinusOne) {
+  // The left edge runs from (0, 10) to (-1, 12): row 11 ends at -0.5, whose
+  // floor -1 makes the span cross x = 0, so the row is skipped whole.
+  Quad({0, 10, -1, 12, 40, 12, 40, 10}, 9);
+  EXPECT_EQ(Intro.EdgeB[11 - kEdgeTableLow], -32768);
+  EXPECT_EQ(Count(20, 10), 1);
+  EXPECT_EQ(Count(20, 11), 0);
+  EXPECT_EQ(Count(0, 11), 0);
 }
 
 TEST_F(DrawPolyFixture, FlatQuadReusesTheEdgesOthersLeft) {

@@ -53,6 +53,23 @@ TEST_F(FireFixture, LoneTexelSpreadsAsADiamond) {
   }
 }
 
+// The hot spots reach row 64; each step carries heat at most two rows down
+// (its centre one row), so after step k nothing below row 64 + 2k is warm,
+// and from the seed 1 the first step reaches row 66.
+TEST_F(FireFixture, HeatSpreadsAtMostTwoRowsAStep) {
+  for (int k = 1; k <= 40; ++k) {
+    uint8_t* destination = Intro.FireFlip == 0 ? Second() : First();
+    FireTexture();
+    int deepest = -1;
+    for (int i = 0; i < 81920; ++i)
+      if (destination[i]) deepest = i / 256;
+    ASSERT_LE(deepest, 64 + 2 * k) << "step " << k;
+    if (k == 1) {
+      EXPECT_EQ(deepest, 66);
+    }
+  }
+}
+
 TEST_F(FireFixture, StepsAlternateAndSpareRowsStayCold) {
   FireTexture();  // seeds the first buffer, writes the second
   EXPECT_GT(First()[63 * 256 + 166], 0);

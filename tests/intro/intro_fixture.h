@@ -51,8 +51,7 @@ void Put(std::vector<uint8_t>& out, size_t at, T v) {
 }
 
 // The path data: a head, one 28-byte face record per path, then the vertices.
-inline std::vector<uint8_t> Input() {
-  const auto& paths = Paths();
+inline std::vector<uint8_t> Input(const std::vector<std::vector<Pt>>& paths = Paths()) {
   size_t vertices = 0;
   for (const auto& p : paths) vertices += p.size();
   std::vector<uint8_t> out(120 + vertices * 12, 0);

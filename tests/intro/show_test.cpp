@@ -46,6 +46,9 @@ TEST_F(ShowFixture, BuiltInDataGivesTheBeamLayersAndProgram) {
   EXPECT_EQ(Intro.GenCodeLength, 2177018);
   EXPECT_EQ(Intro.PathsAmount, 4);
   for (int c = 0; c < 256; ++c) EXPECT_EQ(Intro.LightTable[c * 256], c) << c;
+  // The captions' rows, from the sizes of their images.
+  const uint32_t rows[6] = {51, 23, 25, 30, 29, 25};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(Intro.Assets.TextTable[k].Rows, rows[k]) << k;
 }
 
 TEST_F(ShowFixture, EscBeforeTheFirstPass) {

@@ -42,9 +42,7 @@ TEST(Spot, SinksAlongAQuarterCosine) {
 }
 
 TEST(Captions, Schedule) {
-  const int kRows[6] = {51, 23, 25, 30, 29, 25};
   for (int k = 0; k < 6; ++k) {
-    EXPECT_EQ(intro_test::Data().assets.TextTable[k].Rows, uint32_t(kRows[k]));
     const int in = 140 + 280 * k, out = 420 + 280 * k;
     struct Probe {
       CaptionSlot slot;
@@ -110,12 +108,17 @@ TEST_F(PassFixture, BandBottomStaysBlackUntilTheBeams) {
     DrawIntroPass(F);
     for (int p = 180 * 320; p < 64000; ++p) ASSERT_EQ(Back()[p], 0) << F;
   }
+  // The beams redraw rows 20 to 199 over the background. Rows 180 on are
+  // the background's black, and black stays black under a beam: the pass
+  // writes black over whatever the rows held.
+  std::memset(IntroBuffers.PLogic + 180 * 320, 0x55, 20 * 320);
   DrawIntroPass(2000);
-  // The beams redraw rows 20 to 199 over the background: rows 180 on are the
-  // background's black wherever no beam passes.
-  int drawn = 0;
-  for (int p = 180 * 320; p < 64000; ++p) drawn += Back()[p] != 0;
-  EXPECT_GE(drawn, 0);
+  int beams = 0;
+  for (int p = 180 * 320; p < 64000; ++p) {
+    beams += IntroBuffers.PScreenDescriptor[p].Counter != 0;
+    ASSERT_EQ(Back()[p], 0) << p;
+  }
+  EXPECT_GT(beams, 0);
 }
 
 }  // namespace

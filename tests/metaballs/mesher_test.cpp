@@ -153,7 +153,6 @@ TEST(Lattice, SingleBlobIsAClosedSphere) {
   MC_Blobify2(&Blob, 0.9f);
   Blob.Threshold = 0.3f;
   Do_MCube3(&Blob);
-  Do_MCube3(&Blob);
   const MeshCheck c = Check(Blob_Mesh);
   EXPECT_TRUE(c.closed_and_oriented);
   EXPECT_TRUE(c.indices_valid);
@@ -192,6 +191,63 @@ TEST(Lattice, AMeshTooLargeStaysWithinStorage) {
   EXPECT_LE(Blob_Mesh.Nb_Polys, kMaxBlobPolys);
   EXPECT_GT(Blob_Mesh.Nb_Polys, 0);
   EXPECT_TRUE(Check(Blob_Mesh).indices_valid);
+}
+
+// A full-scan build evaluates k = 2 to 29 only: with a field inside
+// everywhere, the inside set is exactly that, and k = 1, 30 and 31 count as
+// outside.
+TEST(Lattice, FullScanLeavesTheOuterSlicesOutside) {
+  LoadFresh();
+  Init_Blobs_III();
+  Blob.Threshold = -1000.0f;
+  Blob.Inv_Radius2[0] = 0.0f;  // no falloff: the field is positive everywhere
+  Do_MCube4(&Blob);
+  for (int e = 0; e < kColumns; ++e) ASSERT_EQ(Flags1[e], 0x3FFFFFFCu) << e;
+  EXPECT_LE(Blob_Mesh.Nb_Vtx, kMaxBlobVertices);
+  EXPECT_LE(Blob_Mesh.Nb_Polys, kMaxBlobPolys);
+}
+
+// One lattice point with a field value of exactly +0 among outside points is
+// inside (only the sign bit decides): its six crossing edges get vertices at
+// the point itself. A value of -0 is outside.
+float g_centre;
+int g_calls;
+float CentreField() {
+  // Points come k, i, j in order over k 2..29, i and j 1..30: the centre
+  // (16, 16, 16) is call 14 * 900 + 15 * 30 + 15.
+  return g_calls++ == 14 * 900 + 15 * 30 + 15 ? g_centre : -1.0f;
+}
+
+TEST(Lattice, AFieldOfPlusZeroIsInside) {
+  struct Case {
+    float centre;
+    bool inside;
+  } cases[] = {{+0.0f, true}, {-0.0f, false}, {1e-30f, true}, {-1e-30f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centre);
+    LoadFresh();
+    Init_Blobs_III();
+    O_Blob = &Blob;
+    MC_Blob = &Blob_Mesh;
+    Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
+    Flags_A = Raw_Flags[0], Flags_B = Raw_Flags[1];
+    Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
+    std::memset(Raw_Flags, 0, sizeof Raw_Flags);
+    for (int e = 0; e < kColumns; ++e) Flags1[e] = 0x3FFFFFFC;
+    g_centre = c.centre, g_calls = 0;
+    _Do_V_ = CentreField;
+    Emit_MC_Polys2();
+    EXPECT_EQ((Flags1[16 * kLattice + 16] >> 16) & 1, c.inside ? 1u : 0u);
+    EXPECT_EQ(Blob_Mesh.Nb_Vtx, c.inside ? 6 : 0);
+    EXPECT_EQ(Blob_Mesh.Nb_Polys, c.inside ? 8 : 0);
+    if (c.inside && c.centre == 0.0f) {
+      for (int v = 1; v < Blob_Mesh.Nb_Vtx; ++v) {
+        EXPECT_EQ(Static_Vertex[v].x, Static_Vertex[0].x);
+        EXPECT_EQ(Static_Vertex[v].y, Static_Vertex[0].y);
+        EXPECT_EQ(Static_Vertex[v].z, Static_Vertex[0].z);
+      }
+    }
+  }
 }
 
 TEST(Animation, SegmentBoundaries) {
@@ -329,7 +385,7 @@ TEST(Animation, WholeWindowGivesClosedMeshes) {
     B_Rot = static_cast<float>(static_cast<int32_t>(frame - 6490) * 0.0094);
   }
   EXPECT_GT(B_Rot, 5.7f);
-  EXPECT_LE(disagreeing, 4);
+  EXPECT_EQ(disagreeing, 2);
   RecordProperty("builds_with_disagreeing_faces", disagreeing);
   RecordProperty("largest_vertices", largest_v);
   RecordProperty("largest_polys", largest_p);

@@ -83,20 +83,27 @@ TEST_F(Midas, DetectionAndSetUpAsScripted) {
     EXPECT_EQ(MIDASdetectSoundCard(), c.result);
     EXPECT_EQ(MIDASgetLastError(), c.error);
   }
+  // The set-up after a detection: an error the detection left stays pending
+  // unless the set-up fails with its own.
   struct Answer {
+    midas_test::Detect detect;
     midas_test::ConfigAnswer answer;
     BOOL result;
     int error;
   } answers[] = {
-      {midas_test::ConfigAnswer::Interactive, TRUE, 0},  // headless confirms
-      {midas_test::ConfigAnswer::Confirm, TRUE, 0},
-      {midas_test::ConfigAnswer::Exit, FALSE, 0},
-      {midas_test::ConfigAnswer::Fail, FALSE, sound::errNoTerminal},
+      {midas_test::Detect::SilentOnly, midas_test::ConfigAnswer::Interactive, TRUE, 0},  // headless confirms
+      {midas_test::Detect::SilentOnly, midas_test::ConfigAnswer::Confirm, TRUE, 0},
+      {midas_test::Detect::SilentOnly, midas_test::ConfigAnswer::Exit, FALSE, 0},
+      {midas_test::Detect::SilentOnly, midas_test::ConfigAnswer::Fail, FALSE, sound::errNoTerminal},
+      {midas_test::Detect::Fail, midas_test::ConfigAnswer::Confirm, TRUE, sound::errDetectFailed},
+      {midas_test::Detect::Fail, midas_test::ConfigAnswer::Exit, FALSE, sound::errDetectFailed},
+      {midas_test::Detect::Fail, midas_test::ConfigAnswer::Fail, FALSE, sound::errNoTerminal},
   };
   for (const Answer& a : answers) {
+    SCOPED_TRACE(static_cast<int>(a.detect) * 10 + static_cast<int>(a.answer));
     MIDASstartup();
-    midas_test::set_detect_outcome(midas_test::Detect::Fail);
-    MIDASdetectSoundCard();  // leaves an error that the set-up must not report
+    midas_test::set_detect_outcome(a.detect);
+    MIDASdetectSoundCard();
     midas_test::set_config_answer(a.answer);
     EXPECT_EQ(MIDASconfig(), a.result);
     EXPECT_EQ(MIDASgetLastError(), a.error);
