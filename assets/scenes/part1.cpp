@@ -192,26 +192,66 @@ Part1 BuildPart1() {
     r.wallMat = 0;
     r.tile = 80;
     r.doors[0] = {{1, 0, 3, 4}};
+    r.walls[1] = false;  // the east wall is built round the emblem below
     Room(T, r);
-    // The emblem on the east wall: 4x4 mosaic tiles in a stone frame.
-    float ex = 1764, y0 = 317.6f, y1 = 341.6f, z0 = 228, z1 = 248;
+    // The emblem on the east wall: 4x4 mosaic tiles in a mitred stone frame
+    // that fills an opening of the wall, so that no wall face lies behind it.
+    // Seen from -x, screen x is -y and screen y is z.
+    const float ex = 1765, t = 12;               // frame width
+    const float el = -341.6f, er = -317.6f;      // emblem, screen x
+    const float eb = 228, et = 248;              // emblem, z
+    const float ol = el - t, orr = er + t, ob = eb - t, ot = et + t;
+    auto at = [&](float sx, float sz) { return V3{ex, -sx, sz}; };
+    // Texture centred on the emblem and kept half a texel inside its edges.
+    const float in = 0.5f / 256;
     for (int j = 0; j < 4; j++)
       for (int i = 0; i < 4; i++) {
-        // Seen from -x: u runs along -y.
-        float ya = y1 - (y1 - y0) * i / 4, yb = y1 - (y1 - y0) * (i + 1) / 4;
-        float za = z0 + (z1 - z0) * j / 4, zb = z0 + (z1 - z0) * (j + 1) / 4;
-        T.AddPoly({{ex, ya, za}, {ex, yb, za}, {ex, yb, zb}, {ex, ya, zb}},
-                  {{{i / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, (j + 1) / 4.0f}},
-                   {{i / 4.0f, (j + 1) / 4.0f}}},
+        float xa = el + (er - el) * i / 4, xb = el + (er - el) * (i + 1) / 4;
+        float za = eb + (et - eb) * j / 4, zb = eb + (et - eb) * (j + 1) / 4;
+        auto uv = [&](int a, int b) { return std::array<float, 2>{in + (1 - 2 * in) * a / 4, in + (1 - 2 * in) * b / 4}; };
+        T.AddPoly({at(xa, za), at(xb, za), at(xb, zb), at(xa, zb)}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1), uv(i, j + 1)},
                   11, kTagEmblem);
       }
-    auto frame = [&](float ya, float yb, float za, float zb) {
-      T.AddPlanar({{ex, yb, za}, {ex, ya, za}, {ex, ya, zb}, {ex, yb, zb}}, 13, 20, kTagEmblem);
+    // Each frame piece: its outer edge, then the emblem's edge with the tile
+    // corners on it (no T-joints). The frieze runs along the piece, clockwise
+    // round the frame, its top row on the outer edge.
+    auto piece = [&](std::vector<std::array<float, 2>> pts, std::array<float, 2> o, std::array<float, 2> along,
+                     std::array<float, 2> out) {
+      std::vector<V3> ps;
+      std::vector<std::array<float, 2>> uv;
+      for (auto& q : pts) {
+        float dx = q[0] - o[0], dz = q[1] - o[1];
+        ps.push_back(at(q[0], q[1]));
+        uv.push_back({(dx * along[0] + dz * along[1]) / t, 1 + (dx * out[0] + dz * out[1]) / t});
+      }
+      T.AddPoly(ps, uv, 13, kTagEmblem);
     };
-    frame(y0, y1, z1, 262);   // top
-    frame(y0, y1, 214, z0);   // bottom
-    frame(y1, 362, 214, 262); // left (seen from -x, +y is left)
-    frame(298, y0, 214, 262); // right
+    auto edge = [&](float x0, float z0, float x1, float z1) {
+      std::vector<std::array<float, 2>> v;
+      for (int k = 0; k <= 4; k++) v.push_back({x0 + (x1 - x0) * k / 4, z0 + (z1 - z0) * k / 4});
+      return v;
+    };
+    auto join = [](std::vector<std::array<float, 2>> a, const std::vector<std::array<float, 2>>& b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
+    piece(join({{orr, ot}, {ol, ot}}, edge(el, et, er, et)), {ol, ot}, {1, 0}, {0, 1});       // top
+    piece(join({{orr, ob}, {orr, ot}}, edge(er, et, er, eb)), {orr, ot}, {0, -1}, {1, 0});    // right
+    piece(join({{ol, ob}, {orr, ob}}, edge(er, eb, el, eb)), {orr, ob}, {-1, 0}, {0, -1});    // bottom
+    piece(join({{ol, ot}, {ol, ob}}, edge(el, eb, el, et)), {ol, ob}, {0, 1}, {-1, 0});       // left
+    // The wall round the opening: every row shares the frame's columns.
+    {
+      const float ys[4] = {r.hi.y, -ol, -orr, r.lo.y};
+      const float zs[6] = {r.lo.z, ob, ot, 280, 300, r.hi.z};
+      for (int j = 0; j < 5; j++)
+        for (int i = 0; i < 3; i++) {
+          if (i == 1 && j == 1) continue;  // the frame
+          float ya = ys[i], yb = ys[i + 1], za = zs[j], zb = zs[j + 1];
+          auto uv = [&](float y, float z) { return std::array<float, 2>{(r.hi.y - y) / r.tile, (z - r.lo.z) / r.tile}; };
+          T.AddPoly({{ex, ya, za}, {ex, yb, za}, {ex, yb, zb}, {ex, ya, zb}},
+                    {uv(ya, za), uv(yb, za), uv(yb, zb), uv(ya, zb)}, r.wallMat);
+        }
+    }
     // Two rows of columns with square bases.
     for (int i = 0; i < 3; i++)
       for (int s = 0; s < 2; s++) {
@@ -341,7 +381,10 @@ Part1 BuildPart1() {
     r.tile = 80;
     r.doors[0] = {{4, 0, 6, 2}};  // to the long hall, off the axis of the gallery door
     r.doors[1] = {{2, 0, 4, 2}};
+    size_t from = T.polys.size();
     Room(T, r);
+    // Seen whole through the bronze doors beside the knot: kept unsplit so
+    // that the view stays within the visible-set budget.
     // Veined marble panels on the chamber's long walls.
     for (int k = 0; k < 3; k++) {
       float x = 1070.0f + 45 * k;
@@ -356,6 +399,7 @@ Part1 BuildPart1() {
       V3 c{k < 2 ? 1070.0f : 1180.0f, k % 2 ? 420.0f : 240.0f, 200};
       Column(T, c, 7, 120, 6, 44, 30, false);
     }
+    for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
     Object& K = B.Ob(3);
     Knot(K);
     V3 kc{1125, 330, 252};
@@ -805,26 +849,31 @@ Part1 BuildPart1() {
     W(90, e0 - V3{6, 0, 0}, t0, 1.20f);
     W(300, {1690, 330, 245}, {1760, 330, 238}, 1.35f);
     W(520, {1640, 300, 236}, {1655, 370, 208}, 1.45f, 0.05f);
-    W(760, {1610, 365, 240}, {1585, 315, 212}, 1.40f, -0.04f);
+    W(760, {1628, 350, 240}, {1585, 315, 212}, 1.40f, -0.04f);
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
-    W(1100, {1540, 330, 238}, {1505, 330, 236}, 1.25f);
-    W(1170, {1515, 330, 240}, {1450, 330, 240}, 1.25f);
-    // Gallery.
-    W(1300, {1430, 330, 240}, {1380, 300, 236}, 1.30f);
+    W(1100, {1545, 330, 238}, {1505, 330, 236}, 1.25f);
+    W(1160, {1500, 330, 240}, {1450, 330, 240}, 1.25f);
+    // Gallery: its palette comes in as the camera passes its door.
+    W(1200, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
+    W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
     W(1800, {1290, 380, 242}, {1240, 300, 238}, 1.40f);
-    W(2050, {1235, 330, 240}, {1205, 330, 240}, 1.25f);
-    W(2160, {1205, 330, 240}, {1150, 330, 250}, 1.25f);
+    // The bronze doors in full view, far enough to see them whole, until
+    // they open; the knot chamber's palette comes in on its threshold.
+    W(2050, {1310, 358, 247}, {1205, 330, 240}, 1.15f);
+    W(2125, {1292, 356, 246}, {1205, 330, 241}, 1.08f);
+    W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
     // Knot chamber.
-    W(2300, {1170, 380, 262}, {1125, 330, 252}, 1.20f);
+    W(2320, {1168, 382, 262}, {1125, 330, 252}, 1.20f);
     W(2420, {1085, 385, 268}, {1125, 330, 252}, 1.20f);
     W(2560, {1070, 290, 250}, {1125, 330, 252}, 1.25f);
     W(2700, {1050, 405, 245}, {980, 410, 245}, 1.35f);
     // Long hall.
     W(2900, {930, 395, 250}, {860, 425, 255}, 1.45f);
-    W(3100, {780, 410, 248}, {700, 410, 240}, 1.40f);
-    // Machine hall.
-    W(3250, {700, 405, 240}, {600, 370, 230}, 1.50f);
+    W(3090, {790, 410, 248}, {700, 410, 240}, 1.40f);
+    // Machine hall, entered as its palette comes in.
+    W(3172, {725, 409, 244}, {640, 390, 232}, 1.45f);
+    W(3260, {690, 402, 240}, {600, 370, 230}, 1.50f);
     W(3420, {600, 430, 235}, {530, 330, 170}, 1.60f);
     W(3650, {660, 440, 280}, {585, 350, 170}, 1.70f, 0.04f);
     W(3850, {600, 360, 205}, {590, 330, 100}, 1.60f);
@@ -834,31 +883,36 @@ Part1 BuildPart1() {
     W(4440, {500, 450, 75}, {585, 330, 40}, 1.70f);
     W(4530, {560, 395, 128}, {560, 380, 200}, 1.55f);
     W(4590, {520, 330, 205}, {460, 310, 220}, 1.45f);
-    W(4640, {470, 310, 220}, {420, 310, 220}, 1.40f);
-    // Dark passage into the ring.
-    W(4700, {405, 310, 220}, {330, 310, 222}, 1.25f);
-    W(4800, {330, 310, 232}, {285, 290, 262}, 1.40f);
+    // Dark passage into the ring, each on its own palette.
+    W(4652, {445, 310, 220}, {400, 310, 220}, 1.35f);
+    W(4733, {365, 310, 222}, {300, 310, 225}, 1.25f);
+    W(4810, {328, 310, 232}, {285, 290, 262}, 1.40f);
     W(4950, {285, 330, 262}, {230, 250, 262}, 1.70f);
-    W(5100, {275, 300, 262}, {340, 280, 262}, 1.80f);
-    W(5230, {240, 310, 230}, {190, 310, 228}, 1.45f);
+    W(5070, {275, 300, 262}, {340, 280, 262}, 1.80f);
+    W(5150, {245, 310, 232}, {190, 310, 230}, 1.45f);
+    W(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
     // Control room.
     W(5450, {180, 305, 238}, {120, 250, 240}, 1.45f);
     W(5760, {125, 272, 245}, {60, 300, 240}, 1.35f);
     W(6050, {70, 330, 242}, {40, 390, 240}, 1.30f);
-    W(6250, {40, 390, 242}, {-40, 380, 250}, 1.35f);
-    // Blob hall: the object rises from frame 6491.
-    W(6450, {-20, 360, 250}, {-135, 330, 235}, 1.45f);
-    W(6700, {-90, 430, 262}, {-135, 330, 232}, 1.50f);
-    W(6950, {-215, 400, 255}, {-135, 330, 235}, 1.55f);
-    W(7200, {-230, 260, 250}, {-135, 330, 235}, 1.50f);
+    W(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
+    // Blob hall: the object rises from frame 6491 to 7099; the camera
+    // circles it close, so that it fills the middle of the frame.
+    W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
+    W(6560, {-92, 350, 238}, {-135, 330, 226}, 1.20f);
+    W(6760, {-118, 376, 240}, {-135, 330, 227}, 1.15f);
+    W(6960, {-178, 362, 240}, {-135, 330, 228}, 1.15f);
+    W(7130, {-178, 292, 238}, {-135, 330, 228}, 1.20f);
     W(7450, {-260, 330, 230}, {-330, 300, 200}, 1.45f);
     // Along the channel into the waterworks.
     W(7700, {-300, 260, 200}, {-380, 230, 190}, 1.45f);
     W(7950, {-420, 300, 220}, {-330, 240, 190}, 1.55f);
     W(8300, {-480, 350, 260}, {-540, 230, 240}, 1.60f);
-    W(8650, {-420, 390, 245}, {-320, 370, 240}, 1.45f);
-    // Back through the door into the hall, to the window wall.
-    W(8990, {-316, 370, 240}, {-250, 360, 240}, 1.30f);
+    W(8650, {-460, 385, 245}, {-316, 370, 235}, 1.45f);
+    // Back through the door into the hall once it has opened, to the window
+    // wall.
+    W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
+    W(9040, {-300, 368, 242}, {-230, 360, 244}, 1.30f);
     W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
     W(9650, {-140, 330, 255}, {-140, 190, 290}, 1.50f);
   }
