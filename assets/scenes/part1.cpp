@@ -600,9 +600,6 @@ Part1 BuildPart1() {
     // Metal steps down into the blob hall.
     Box(T, {25, 350, 160}, {45, 430, 180}, 63, 20, 0x23);
     Box(T, {5, 350, 160}, {25, 430, 170}, 63, 20, 0x23);
-    // The sign over the door, seen from the blob hall.
-    T.AddPoly({{44.5f, 415, 285}, {44.5f, 365, 285}, {44.5f, 365, 305}, {44.5f, 415, 305}},
-              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 43);
     // Screens along the south wall and consoles in front.
     for (int k = 0; k < 4; k++) {
       float x = 60.0f + 36 * k;
@@ -629,10 +626,25 @@ Part1 BuildPart1() {
     r.ceilMat = 40;
     r.wallMat = 0;
     r.tile = 80;
-    r.doors[1] = {{1, 0, 3, 2}};  // from the control room
+    r.doors[1] = {{1, 0, 3, 2}, {1, 2, 3, 3}};  // from the control room; the sign's panel
     r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
     r.doors[2] = {{1, 1, 8, 4}};  // window band (filled with panes below)
     Room(H, r);
+    // The sign over the door from the control room fills its panel of the
+    // wall with a trim round it, all in the wall's plane: nothing of the wall
+    // lies behind it for the painter's order to draw over it. Seen from -x,
+    // screen x is -y.
+    {
+      auto at = [](float sx, float z) { return V3{45, -sx, z}; };
+      const float ol = -430, orr = -350, ob = 280, ot = 340;  // the panel
+      const float il = -415, ir = -365, ib = 285, it = 305;   // the sign
+      H.AddPoly({at(il, ib), at(ir, ib), at(ir, it), at(il, it)}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 43);
+      // The row above meets the panel's top edge at -390 as well.
+      H.AddPlanar({at(orr, ot), at(-390, ot), at(ol, ot), at(il, it), at(ir, it)}, 68, 20);
+      H.AddPlanar({at(orr, ob), at(orr, ot), at(ir, it), at(ir, ib)}, 68, 20);
+      H.AddPlanar({at(ol, ob), at(orr, ob), at(ir, ib), at(il, ib)}, 68, 20);
+      H.AddPlanar({at(ol, ot), at(ol, ob), at(il, ib), at(il, it)}, 68, 20);
+    }
     // The step up to the control room's floor.
     H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 430, 200}}, 7, 20);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
@@ -661,6 +673,8 @@ Part1 BuildPart1() {
                 kTagHallDoor);
     size_t outer = H.polys.size();
     Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
+    // The step down to the waterworks' floor, ten units below the hall's.
+    Grid(H, {-316, 190, 150}, Y, Z, 280, 10, 7, 1, 69, 80);
     // Flip the outer face to face the waterworks (-x).
     for (size_t k = outer; k < H.polys.size(); k++) {
       auto& p = H.polys[k];
@@ -860,8 +874,8 @@ Part1 BuildPart1() {
     W(1800, {1290, 380, 242}, {1240, 300, 238}, 1.40f);
     // The bronze doors in full view, far enough to see them whole, until
     // they open; the knot chamber's palette comes in on its threshold.
-    W(2050, {1310, 358, 247}, {1205, 330, 240}, 1.15f);
-    W(2125, {1292, 356, 246}, {1205, 330, 241}, 1.08f);
+    W(2050, {1310, 334, 242}, {1205, 330, 240}, 1.15f);
+    W(2125, {1292, 331, 241}, {1205, 330, 241}, 1.08f);
     W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
     // Knot chamber.
     W(2320, {1168, 382, 262}, {1125, 330, 252}, 1.20f);
@@ -899,10 +913,10 @@ Part1 BuildPart1() {
     // Blob hall: the object rises from frame 6491 to 7099; the camera
     // circles it close, so that it fills the middle of the frame.
     W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
-    W(6560, {-92, 350, 238}, {-135, 330, 226}, 1.20f);
-    W(6760, {-118, 376, 240}, {-135, 330, 227}, 1.15f);
-    W(6960, {-178, 362, 240}, {-135, 330, 228}, 1.15f);
-    W(7130, {-178, 292, 238}, {-135, 330, 228}, 1.20f);
+    W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.20f);
+    W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.15f);
+    W(6960, {-182, 366, 248}, {-135, 330, 238}, 1.20f);
+    W(7130, {-184, 290, 248}, {-135, 330, 240}, 1.25f);
     W(7450, {-260, 330, 230}, {-330, 300, 200}, 1.45f);
     // Along the channel into the waterworks.
     W(7700, {-300, 260, 200}, {-380, 230, 190}, 1.45f);
