@@ -708,18 +708,37 @@ Part1 BuildPart1() {
     r.wallMat = 69;
     r.tile = 80;
     r.walls[1] = false;  // the blob hall's wall is the east side
+    // The cascade fills a slot of the west wall (one column, four rows), so
+    // that no wall face lies behind it for the painter's order to draw over
+    // it; the aqueduct closes the slot's top.
+    r.doors[0] = {{1, 0, 2, 4}};
     Room(Wk, r);
+    const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
     for (int k = 0; k < 8; k++) {
-      float xa = -550.0f + 29.25f * k, xb = xa + 29.25f;
+      float xa = -555.0f + 29.875f * k, xb = xa + 29.875f;
       Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
-                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k % 2 ? 71 : 70, kTagScroll);
+                 {{{0, in}}, {{1, in}}, {{1, 1 - in}}, {{0, 1 - in}}}, k % 2 ? 71 : 70, kTagScroll);
     }
-    // Cascade from the aqueduct into the channel.
-    for (int k = 0; k < 3; k++) {
-      float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
-      Wk.AddPoly({{-550, ya, 153}, {-550, yb, 153}, {-550, yb, 300}, {-550, ya, 300}},
-                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 71, kTagScroll);
+    // Cascade from the aqueduct into the channel, in the wall's plane. The
+    // wall's row corners on the slot's sides are corners of the outer strips.
+    {
+      const float z0 = r.lo.z, z1 = 300, rowH = (r.hi.z - r.lo.z) / 5;
+      for (int k = 0; k < 3; k++) {
+        float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
+        auto v = [&](float z) { return (z - z0) / (z1 - z0); };
+        std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
+        std::vector<std::array<float, 2>> uv = {{{in, 0}}, {{1 - in, 0}}};
+        if (k == 2)
+          for (int j = 1; j < 4 && z0 + rowH * j < z1; j++)
+            pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
+        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 1}});
+        pts.push_back({-555, ya, z1}), uv.push_back({{in, 1}});
+        if (k == 0)
+          for (int j = 3; j >= 1; j--)
+            if (z0 + rowH * j < z1) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
+        Wk.AddPoly(pts, uv, 71, kTagScroll);
+      }
     }
     // Banks and the aqueduct.
     Box(Wk, {-555, 212, 150}, {-316, 230, 164}, 67, 40, 0x2C);
