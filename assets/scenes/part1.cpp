@@ -318,8 +318,9 @@ Part1 BuildPart1() {
     r.ceilMat = 2;
     r.wallMat = 8;
     r.tile = 60;
-    r.doors[0] = {{1, 0, 3, 2}};
-    r.doors[1] = {{1, 0, 3, 2}};
+    // The cells beside the doors hold the paintings.
+    r.doors[0] = {{0, 0, 4, 2}};
+    r.doors[1] = {{0, 0, 4, 2}};
     Room(G, r);
     // The double door to the knot chamber, closed until the camera comes.
     G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
@@ -341,18 +342,18 @@ Part1 BuildPart1() {
         G.AddPoly({{x, y, 215}, {x + w, y, 215}, {x + w, y, 272}, {x, y, 272}},
                   {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 18, kTagBanner);
     }
-    // Paintings on the end walls beside the doors.
+    // Paintings on the end walls beside the doors, each filling its wall
+    // cell with a wooden surround. Seen from inside, the east wall's screen
+    // x is -y, the west wall's is y.
     int pm[4] = {50, 51, 53, 65};
     for (int k = 0; k < 4; k++) {
       bool east = k < 2;
-      float x = east ? 1444.5f : 1205.5f;
-      float ya = (k % 2) ? 376.0f : 256.0f, yb = ya + 28;
-      if (east)
-        G.AddPoly({{x, yb, 222}, {x, ya, 222}, {x, ya, 262}, {x, yb, 262}},
-                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
-      else
-        G.AddPoly({{x, ya, 222}, {x, yb, 222}, {x, yb, 262}, {x, ya, 262}},
-                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
+      float ya = (k % 2) ? 370.0f : 250.0f, yb = ya + 40;
+      auto eastAt = [](const void*, float sx, float z) { return V3{1445, -sx, z}; };
+      auto westAt = [](const void*, float sx, float z) { return V3{1205, sx, z}; };
+      Rect outer = east ? Rect{-yb, 200, -ya, 280} : Rect{ya, 200, yb, 280};
+      Rect inner{outer.l + 6, 222, outer.r - 6, 262};
+      InsetPicture(G, east ? +eastAt : +westAt, nullptr, outer, inner, pm[k], 8, 60);
     }
     // Display cases down the middle.
     for (int k = 0; k < 3; k++) {
@@ -634,17 +635,9 @@ Part1 BuildPart1() {
     // wall with a trim round it, all in the wall's plane: nothing of the wall
     // lies behind it for the painter's order to draw over it. Seen from -x,
     // screen x is -y.
-    {
-      auto at = [](float sx, float z) { return V3{45, -sx, z}; };
-      const float ol = -430, orr = -350, ob = 280, ot = 340;  // the panel
-      const float il = -415, ir = -365, ib = 285, it = 305;   // the sign
-      H.AddPoly({at(il, ib), at(ir, ib), at(ir, it), at(il, it)}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 43);
-      // The row above meets the panel's top edge at -390 as well.
-      H.AddPlanar({at(orr, ot), at(-390, ot), at(ol, ot), at(il, it), at(ir, it)}, 68, 20);
-      H.AddPlanar({at(orr, ob), at(orr, ot), at(ir, it), at(ir, ib)}, 68, 20);
-      H.AddPlanar({at(ol, ob), at(orr, ob), at(ir, ib), at(il, ib)}, 68, 20);
-      H.AddPlanar({at(ol, ot), at(ol, ob), at(il, ib), at(il, it)}, 68, 20);
-    }
+    // The row above meets the panel's top edge at -390 as well.
+    InsetPicture(H, [](const void*, float sx, float z) { return V3{45, -sx, z}; }, nullptr, {-430, 280, -350, 340},
+                 {-415, 285, -365, 305}, 43, 68, 20, {{-390, 340}});
     // The step up to the control room's floor.
     H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 430, 200}}, 7, 20);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
