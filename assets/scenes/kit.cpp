@@ -182,10 +182,20 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     break;
   }
   if (split < 0) return fail("no fitting");
-  // Copies: quads spread over the object.
+  // Copies: quads spread over the object, ceilings first. A copy faces the
+  // other way; behind a wall there may be another room's wall in the same
+  // plane, which the copy would fight, but nothing is ever seen from above a
+  // ceiling.
   std::vector<int> cuts(ob.polys.size(), 0);
   std::vector<bool> copy(ob.polys.size(), false);
-  for (int k = 0; k < copies; k++) copy[quads[size_t(k) * quads.size() / copies]] = true;
+  {
+    std::vector<int> up, rest;
+    for (int q : quads) (ob.polys[q].normal.z < -0.9f ? up : rest).push_back(q);
+    int fromUp = std::min<int>(copies, int(up.size()));
+    for (int k = 0; k < fromUp; k++) copy[up[size_t(k) * up.size() / fromUp]] = true;
+    int more = copies - fromUp;
+    for (int k = 0; k < more; k++) copy[rest[size_t(k) * rest.size() / more]] = true;
+  }
   // Cuts: spread round-robin over the polygons that can take them.
   {
     int left = split;
