@@ -919,8 +919,10 @@ Part1 BuildPart1() {
     W(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
     // Control room.
     W(5450, {180, 305, 238}, {120, 250, 240}, 1.45f);
-    W(5760, {125, 272, 245}, {60, 300, 240}, 1.35f);
-    W(6050, {70, 330, 242}, {40, 390, 240}, 1.30f);
+    // The poster on the screen wall, the screens and consoles, the gauges.
+    W(5600, {162, 276, 242}, {136, 330, 243}, 1.40f);
+    W(5760, {125, 272, 245}, {75, 251, 240}, 1.35f);
+    W(6050, {70, 330, 242}, {100, 409, 243}, 1.30f);
     W(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
     // Blob hall: the object rises from frame 6491 to 7099; the camera
     // circles it close, so that it fills the middle of the frame.
