@@ -568,8 +568,21 @@ Part1 BuildPart1() {
     // Pane ring: 45 panes, 90 vertices, facing inward.
     Object& W = B.Ob(40);
     auto lo = Ring(c + Z * 40, R, n), hi = Ring(c + Z * 80, R, n);
-    for (int i = 0; i < n; i++) {
-      int k = (i + 1) % n;
+    // Pane j becomes polygon 5248 + j, whose panorama the engine shifts by
+    // its own vertical offset (these values, in rows times eight). The panes
+    // go round the ring in order of offset, up one side and down the other,
+    // so that the horizon moves a few rows from pane to pane and never jumps.
+    const int offsets[45] = {-496, -294, 440,  444,  482, 298, 214,  150,  -16, -4,   280,  -480,
+                             132,  148,  42,   -90,  -418, -352, 484, -204, -458, 410, -256, 322,
+                             -334, 154,  72,   190,  220,  170,  -416, 424, 280,  422,  498,  -468,
+                             158,  400,  100,  -456, -136, -408, 280, 404,  -272};
+    int rank[45];
+    for (int j = 0; j < n; j++) rank[j] = j;
+    std::stable_sort(rank, rank + n, [&](int a, int b) { return offsets[a] < offsets[b]; });
+    int where[45];
+    for (int r = 0; r < n; r++) where[rank[r]] = r % 2 == 0 ? r / 2 : n - 1 - r / 2;
+    for (int j = 0; j < n; j++) {
+      int i = where[j], k = (i + 1) % n;
       Poly& p = W.AddPoly({lo[k], lo[i], hi[i], hi[k]}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                           i % 3 == 1 ? 32 : 64, kTagRingPane);
       for (auto& cn : p.c) cn.nomap = p.mat == 64;
