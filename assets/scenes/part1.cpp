@@ -876,6 +876,18 @@ Part1 BuildPart1() {
     }
   }
   B.Static(0);
+  // Pictures and bands mapped once: corners on the texture's edges move half
+  // a texel inside, so that no texel of the far side shows along the edge.
+  for (auto& o : S.objects)
+    for (auto& p : o.polys) {
+      static const int once[] = {9, 10, 18, 24, 31, 33, 34, 36, 42, 52, 55, 60, 62};
+      if (std::find(std::begin(once), std::end(once), p.mat) == std::end(once)) continue;
+      for (auto& c : p.c)
+        for (float* x : {&c.u, &c.v}) {
+          if (*x == 0) *x = 0.5f / 256;
+          if (*x == 1) *x = 1 - 0.5f / 256;
+        }
+    }
 
   // ---- Camera path ----
   Path path;
