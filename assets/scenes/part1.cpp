@@ -474,8 +474,22 @@ Part1 BuildPart1() {
     Grid(M, {525, 410, 120}, X, Z, 120, 40, 3, 1, 30, 40);
     // Walkway from the east door.
     Grid(M, {645, 370, 199.5f}, X, Y, 80, 80, 2, 2, 46, 30);
-    // Tram rails across the floor.
-    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 170, 160.4f}, X, Y, 3, 320, 1, 1, 56, 20);
+    // The tram's tunnel on both sides of the hall, long enough to hold the
+    // cars before and after their run (their doors showed the void).
+    for (int side = 0; side < 2; side++) {
+      RoomSpec t;
+      t.lo = {485, side ? 490.0f : 60.0f, 160};
+      t.hi = {525, side ? 720.0f : 170.0f, 240};
+      t.rows = 2;
+      t.floorMat = 6;
+      t.ceilMat = 25;
+      t.wallMat = 29;
+      t.tile = 80;
+      t.walls[side ? 2 : 3] = false;  // open to the hall
+      Room(M, t);
+    }
+    // Tram rails across the floor and through the tunnel.
+    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 60, 160.4f}, X, Y, 3, 660, 1, 3, 56, 20);
     // The OFF sign over the west door.
     Grid(M, {445.5f, 290, 250}, Y, Z, 40, 20, 1, 1, 36, 40);
     // Machines along the north wall.
