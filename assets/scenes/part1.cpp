@@ -489,7 +489,7 @@ Part1 BuildPart1() {
       Room(M, t);
     }
     // Tram rails across the floor and through the tunnel.
-    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 60, 160.4f}, X, Y, 3, 660, 1, 3, 56, 20);
+    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 60, 160.4f}, X, Y, 3, 660, 1, 1, 56, 20);
     // The OFF sign over the west door.
     Grid(M, {445.5f, 290, 250}, Y, Z, 40, 20, 1, 1, 36, 40);
     // Machines along the north wall.
@@ -664,9 +664,13 @@ Part1 BuildPart1() {
     // screen x is -y.
     // The row above meets the panel's top edge at -390 as well.
     InsetPicture(H, [](const void*, float sx, float z) { return V3{45, -sx, z}; }, nullptr, {-430, 280, -350, 340},
-                 {-415, 285, -365, 305}, 43, 68, 20, {{-390, 340}});
-    // The step up to the control room's floor.
-    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 430, 200}}, 7, 20);
+                 {-415, 285, -365, 305}, 43, 68, 20, {{-390, 340}, {-410, 280}, {-370, 280}});
+    // The step up to the control room's floor, and the jambs beside the
+    // control room's narrower door (they showed the void); their corners
+    // meet the wall's, the step's and the sign panel's.
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 20);
+    H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
+    H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
     int panes = 0;
     for (int j = 1; j < 4; j++)
