@@ -114,6 +114,41 @@ void Column(Object& ob, V3 base, float r, float h, int sides, int mat, float til
   }
 }
 
+void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* ctx, Rect o, Rect i,
+                  int pictureMat, int trimMat, float tile, const std::vector<std::array<float, 2>>& joints) {
+  using P = std::array<float, 2>;
+  auto world = [&](const std::vector<P>& pts) {
+    std::vector<V3> w;
+    for (auto& p : pts) w.push_back(at(ctx, p[0], p[1]));
+    return w;
+  };
+  const float in = 0.5f / 256;  // texture kept half a texel inside its edges
+  ob.AddPoly(world({{i.l, i.b}, {i.r, i.b}, {i.r, i.t}, {i.l, i.t}}),
+             {{{in, in}}, {{1 - in, in}}, {{1 - in, 1 - in}}, {{in, 1 - in}}}, pictureMat);
+  // Each piece: its outer edge from corner a to corner b with the joints on
+  // it in order, then the inner edge back.
+  auto piece = [&](P a, P b, P c, P d) {
+    std::vector<P> pts = {a};
+    std::vector<std::pair<float, P>> on;
+    float dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+    for (auto& j : joints) {
+      float t = ((j[0] - a[0]) * dx + (j[1] - a[1]) * dy) / len2;
+      float cx = a[0] + dx * t - j[0], cy = a[1] + dy * t - j[1];
+      if (t > 1e-4f && t < 1 - 1e-4f && cx * cx + cy * cy < 1e-6f) on.push_back({t, j});
+    }
+    std::sort(on.begin(), on.end(), [](auto& x, auto& y) { return x.first < y.first; });
+    for (auto& [t, j] : on) pts.push_back(j);
+    pts.push_back(b);
+    pts.push_back(c);
+    pts.push_back(d);
+    ob.AddPlanar(world(pts), trimMat, tile);
+  };
+  piece({o.l, o.b}, {o.r, o.b}, {i.r, i.b}, {i.l, i.b});  // bottom
+  piece({o.r, o.b}, {o.r, o.t}, {i.r, i.t}, {i.r, i.b});  // right
+  piece({o.r, o.t}, {o.l, o.t}, {i.l, i.t}, {i.r, i.t});  // top
+  piece({o.l, o.t}, {o.l, o.b}, {i.l, i.b}, {i.l, i.t});  // left
+}
+
 bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) {
   int dV = verts - int(ob.verts.size()), dP = polys - int(ob.polys.size());
   int dC = corners - ob.Corners();
@@ -147,10 +182,20 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     break;
   }
   if (split < 0) return fail("no fitting");
-  // Copies: quads spread over the object.
+  // Copies: quads spread over the object, ceilings first. A copy faces the
+  // other way; behind a wall there may be another room's wall in the same
+  // plane, which the copy would fight, but nothing is ever seen from above a
+  // ceiling.
   std::vector<int> cuts(ob.polys.size(), 0);
   std::vector<bool> copy(ob.polys.size(), false);
-  for (int k = 0; k < copies; k++) copy[quads[size_t(k) * quads.size() / copies]] = true;
+  {
+    std::vector<int> up, rest;
+    for (int q : quads) (ob.polys[q].normal.z < -0.9f ? up : rest).push_back(q);
+    int fromUp = std::min<int>(copies, int(up.size()));
+    for (int k = 0; k < fromUp; k++) copy[up[size_t(k) * up.size() / fromUp]] = true;
+    int more = copies - fromUp;
+    for (int k = 0; k < more; k++) copy[rest[size_t(k) * rest.size() / more]] = true;
+  }
   // Cuts: spread round-robin over the polygons that can take them.
   {
     int left = split;

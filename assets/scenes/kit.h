@@ -44,6 +44,19 @@ void Column(Object& ob, V3 base, float r, float h, int sides, int mat, float til
 void Tube(Object& ob, V3 base, V3 axis, float r, float len, int sides, int mat, float tile,
           bool caps);
 
+// A picture set into an opening of a wall: the picture fills `inner`, four
+// mitred trim pieces fill the rest of `outer`, all in the wall's plane, so
+// that no wall face lies behind the picture for the painter's order to draw
+// over it. Rectangles are {left, bottom, right, top} in the wall's own
+// coordinates, which `at` maps to the world (counter-clockwise seen from the
+// front). `joints` are points of the opening's edges where the surrounding
+// wall has corners; the trim carries them, so there are no T-joints.
+struct Rect {
+  float l, b, r, t;
+};
+void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* ctx, Rect outer, Rect inner,
+                  int pictureMat, int trimMat, float tile, const std::vector<std::array<float, 2>>& joints = {});
+
 // Brings an object to exactly the given counts by splitting quads, inserting
 // edge points and unwelding vertices; tagged polygons are left whole. Fails
 // (returns false) when the object already has more of any.

@@ -192,26 +192,66 @@ Part1 BuildPart1() {
     r.wallMat = 0;
     r.tile = 80;
     r.doors[0] = {{1, 0, 3, 4}};
+    r.walls[1] = false;  // the east wall is built round the emblem below
     Room(T, r);
-    // The emblem on the east wall: 4x4 mosaic tiles in a stone frame.
-    float ex = 1764, y0 = 317.6f, y1 = 341.6f, z0 = 228, z1 = 248;
+    // The emblem on the east wall: 4x4 mosaic tiles in a mitred stone frame
+    // that fills an opening of the wall, so that no wall face lies behind it.
+    // Seen from -x, screen x is -y and screen y is z.
+    const float ex = 1765, t = 12;               // frame width
+    const float el = -341.6f, er = -317.6f;      // emblem, screen x
+    const float eb = 228, et = 248;              // emblem, z
+    const float ol = el - t, orr = er + t, ob = eb - t, ot = et + t;
+    auto at = [&](float sx, float sz) { return V3{ex, -sx, sz}; };
+    // Texture centred on the emblem and kept half a texel inside its edges.
+    const float in = 0.5f / 256;
     for (int j = 0; j < 4; j++)
       for (int i = 0; i < 4; i++) {
-        // Seen from -x: u runs along -y.
-        float ya = y1 - (y1 - y0) * i / 4, yb = y1 - (y1 - y0) * (i + 1) / 4;
-        float za = z0 + (z1 - z0) * j / 4, zb = z0 + (z1 - z0) * (j + 1) / 4;
-        T.AddPoly({{ex, ya, za}, {ex, yb, za}, {ex, yb, zb}, {ex, ya, zb}},
-                  {{{i / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, j / 4.0f}}, {{(i + 1) / 4.0f, (j + 1) / 4.0f}},
-                   {{i / 4.0f, (j + 1) / 4.0f}}},
+        float xa = el + (er - el) * i / 4, xb = el + (er - el) * (i + 1) / 4;
+        float za = eb + (et - eb) * j / 4, zb = eb + (et - eb) * (j + 1) / 4;
+        auto uv = [&](int a, int b) { return std::array<float, 2>{in + (1 - 2 * in) * a / 4, in + (1 - 2 * in) * b / 4}; };
+        T.AddPoly({at(xa, za), at(xb, za), at(xb, zb), at(xa, zb)}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1), uv(i, j + 1)},
                   11, kTagEmblem);
       }
-    auto frame = [&](float ya, float yb, float za, float zb) {
-      T.AddPlanar({{ex, yb, za}, {ex, ya, za}, {ex, ya, zb}, {ex, yb, zb}}, 13, 20, kTagEmblem);
+    // Each frame piece: its outer edge, then the emblem's edge with the tile
+    // corners on it (no T-joints). The frieze runs along the piece, clockwise
+    // round the frame, its top row on the outer edge.
+    auto piece = [&](std::vector<std::array<float, 2>> pts, std::array<float, 2> o, std::array<float, 2> along,
+                     std::array<float, 2> out) {
+      std::vector<V3> ps;
+      std::vector<std::array<float, 2>> uv;
+      for (auto& q : pts) {
+        float dx = q[0] - o[0], dz = q[1] - o[1];
+        ps.push_back(at(q[0], q[1]));
+        uv.push_back({(dx * along[0] + dz * along[1]) / t, 1 + (dx * out[0] + dz * out[1]) / t});
+      }
+      T.AddPoly(ps, uv, 13, kTagEmblem);
     };
-    frame(y0, y1, z1, 262);   // top
-    frame(y0, y1, 214, z0);   // bottom
-    frame(y1, 362, 214, 262); // left (seen from -x, +y is left)
-    frame(298, y0, 214, 262); // right
+    auto edge = [&](float x0, float z0, float x1, float z1) {
+      std::vector<std::array<float, 2>> v;
+      for (int k = 0; k <= 4; k++) v.push_back({x0 + (x1 - x0) * k / 4, z0 + (z1 - z0) * k / 4});
+      return v;
+    };
+    auto join = [](std::vector<std::array<float, 2>> a, const std::vector<std::array<float, 2>>& b) {
+      a.insert(a.end(), b.begin(), b.end());
+      return a;
+    };
+    piece(join({{orr, ot}, {ol, ot}}, edge(el, et, er, et)), {ol, ot}, {1, 0}, {0, 1});       // top
+    piece(join({{orr, ob}, {orr, ot}}, edge(er, et, er, eb)), {orr, ot}, {0, -1}, {1, 0});    // right
+    piece(join({{ol, ob}, {orr, ob}}, edge(er, eb, el, eb)), {orr, ob}, {-1, 0}, {0, -1});    // bottom
+    piece(join({{ol, ot}, {ol, ob}}, edge(el, eb, el, et)), {ol, ob}, {0, 1}, {-1, 0});       // left
+    // The wall round the opening: every row shares the frame's columns.
+    {
+      const float ys[4] = {r.hi.y, -ol, -orr, r.lo.y};
+      const float zs[6] = {r.lo.z, ob, ot, 280, 300, r.hi.z};
+      for (int j = 0; j < 5; j++)
+        for (int i = 0; i < 3; i++) {
+          if (i == 1 && j == 1) continue;  // the frame
+          float ya = ys[i], yb = ys[i + 1], za = zs[j], zb = zs[j + 1];
+          auto uv = [&](float y, float z) { return std::array<float, 2>{(r.hi.y - y) / r.tile, (z - r.lo.z) / r.tile}; };
+          T.AddPoly({{ex, ya, za}, {ex, yb, za}, {ex, yb, zb}, {ex, ya, zb}},
+                    {uv(ya, za), uv(yb, za), uv(yb, zb), uv(ya, zb)}, r.wallMat);
+        }
+    }
     // Two rows of columns with square bases.
     for (int i = 0; i < 3; i++)
       for (int s = 0; s < 2; s++) {
@@ -278,8 +318,9 @@ Part1 BuildPart1() {
     r.ceilMat = 2;
     r.wallMat = 8;
     r.tile = 60;
-    r.doors[0] = {{1, 0, 3, 2}};
-    r.doors[1] = {{1, 0, 3, 2}};
+    // The cells beside the doors hold the paintings.
+    r.doors[0] = {{0, 0, 4, 2}};
+    r.doors[1] = {{0, 0, 4, 2}};
     Room(G, r);
     // The double door to the knot chamber, closed until the camera comes.
     G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
@@ -301,18 +342,18 @@ Part1 BuildPart1() {
         G.AddPoly({{x, y, 215}, {x + w, y, 215}, {x + w, y, 272}, {x, y, 272}},
                   {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 18, kTagBanner);
     }
-    // Paintings on the end walls beside the doors.
+    // Paintings on the end walls beside the doors, each filling its wall
+    // cell with a wooden surround. Seen from inside, the east wall's screen
+    // x is -y, the west wall's is y.
     int pm[4] = {50, 51, 53, 65};
     for (int k = 0; k < 4; k++) {
       bool east = k < 2;
-      float x = east ? 1444.5f : 1205.5f;
-      float ya = (k % 2) ? 376.0f : 256.0f, yb = ya + 28;
-      if (east)
-        G.AddPoly({{x, yb, 222}, {x, ya, 222}, {x, ya, 262}, {x, yb, 262}},
-                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
-      else
-        G.AddPoly({{x, ya, 222}, {x, yb, 222}, {x, yb, 262}, {x, ya, 262}},
-                  {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, pm[k]);
+      float ya = (k % 2) ? 370.0f : 250.0f, yb = ya + 40;
+      auto eastAt = [](const void*, float sx, float z) { return V3{1445, -sx, z}; };
+      auto westAt = [](const void*, float sx, float z) { return V3{1205, sx, z}; };
+      Rect outer = east ? Rect{-yb, 200, -ya, 280} : Rect{ya, 200, yb, 280};
+      Rect inner{outer.l + 6, 222, outer.r - 6, 262};
+      InsetPicture(G, east ? +eastAt : +westAt, nullptr, outer, inner, pm[k], 8, 60);
     }
     // Display cases down the middle.
     for (int k = 0; k < 3; k++) {
@@ -341,7 +382,10 @@ Part1 BuildPart1() {
     r.tile = 80;
     r.doors[0] = {{4, 0, 6, 2}};  // to the long hall, off the axis of the gallery door
     r.doors[1] = {{2, 0, 4, 2}};
+    size_t from = T.polys.size();
     Room(T, r);
+    // Seen whole through the bronze doors beside the knot: kept unsplit so
+    // that the view stays within the visible-set budget.
     // Veined marble panels on the chamber's long walls.
     for (int k = 0; k < 3; k++) {
       float x = 1070.0f + 45 * k;
@@ -356,6 +400,7 @@ Part1 BuildPart1() {
       V3 c{k < 2 ? 1070.0f : 1180.0f, k % 2 ? 420.0f : 240.0f, 200};
       Column(T, c, 7, 120, 6, 44, 30, false);
     }
+    for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
     Object& K = B.Ob(3);
     Knot(K);
     V3 kc{1125, 330, 252};
@@ -429,8 +474,22 @@ Part1 BuildPart1() {
     Grid(M, {525, 410, 120}, X, Z, 120, 40, 3, 1, 30, 40);
     // Walkway from the east door.
     Grid(M, {645, 370, 199.5f}, X, Y, 80, 80, 2, 2, 46, 30);
-    // Tram rails across the floor.
-    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 170, 160.4f}, X, Y, 3, 320, 1, 1, 56, 20);
+    // The tram's tunnel on both sides of the hall, long enough to hold the
+    // cars before and after their run (their doors showed the void).
+    for (int side = 0; side < 2; side++) {
+      RoomSpec t;
+      t.lo = {485, side ? 490.0f : 60.0f, 160};
+      t.hi = {525, side ? 720.0f : 170.0f, 240};
+      t.rows = 2;
+      t.floorMat = 6;
+      t.ceilMat = 25;
+      t.wallMat = 29;
+      t.tile = 80;
+      t.walls[side ? 2 : 3] = false;  // open to the hall
+      Room(M, t);
+    }
+    // Tram rails across the floor and through the tunnel.
+    for (float rx : {497.0f, 511.0f}) Grid(M, {rx, 60, 160.4f}, X, Y, 3, 660, 1, 1, 56, 20);
     // The OFF sign over the west door.
     Grid(M, {445.5f, 290, 250}, Y, Z, 40, 20, 1, 1, 36, 40);
     // Machines along the north wall.
@@ -523,8 +582,21 @@ Part1 BuildPart1() {
     // Pane ring: 45 panes, 90 vertices, facing inward.
     Object& W = B.Ob(40);
     auto lo = Ring(c + Z * 40, R, n), hi = Ring(c + Z * 80, R, n);
-    for (int i = 0; i < n; i++) {
-      int k = (i + 1) % n;
+    // Pane j becomes polygon 5248 + j, whose panorama the engine shifts by
+    // its own vertical offset (these values, in rows times eight). The panes
+    // go round the ring in order of offset, up one side and down the other,
+    // so that the horizon moves a few rows from pane to pane and never jumps.
+    const int offsets[45] = {-496, -294, 440,  444,  482, 298, 214,  150,  -16, -4,   280,  -480,
+                             132,  148,  42,   -90,  -418, -352, 484, -204, -458, 410, -256, 322,
+                             -334, 154,  72,   190,  220,  170,  -416, 424, 280,  422,  498,  -468,
+                             158,  400,  100,  -456, -136, -408, 280, 404,  -272};
+    int rank[45];
+    for (int j = 0; j < n; j++) rank[j] = j;
+    std::stable_sort(rank, rank + n, [&](int a, int b) { return offsets[a] < offsets[b]; });
+    int where[45];
+    for (int r = 0; r < n; r++) where[rank[r]] = r % 2 == 0 ? r / 2 : n - 1 - r / 2;
+    for (int j = 0; j < n; j++) {
+      int i = where[j], k = (i + 1) % n;
       Poly& p = W.AddPoly({lo[k], lo[i], hi[i], hi[k]}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                           i % 3 == 1 ? 32 : 64, kTagRingPane);
       for (auto& cn : p.c) cn.nomap = p.mat == 64;
@@ -556,9 +628,6 @@ Part1 BuildPart1() {
     // Metal steps down into the blob hall.
     Box(T, {25, 350, 160}, {45, 430, 180}, 63, 20, 0x23);
     Box(T, {5, 350, 160}, {25, 430, 170}, 63, 20, 0x23);
-    // The sign over the door, seen from the blob hall.
-    T.AddPoly({{44.5f, 415, 285}, {44.5f, 365, 285}, {44.5f, 365, 305}, {44.5f, 415, 305}},
-              {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 43);
     // Screens along the south wall and consoles in front.
     for (int k = 0; k < 4; k++) {
       float x = 60.0f + 36 * k;
@@ -585,12 +654,23 @@ Part1 BuildPart1() {
     r.ceilMat = 40;
     r.wallMat = 0;
     r.tile = 80;
-    r.doors[1] = {{1, 0, 3, 2}};  // from the control room
+    r.doors[1] = {{1, 0, 3, 2}, {1, 2, 3, 3}};  // from the control room; the sign's panel
     r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
     r.doors[2] = {{1, 1, 8, 4}};  // window band (filled with panes below)
     Room(H, r);
-    // The step up to the control room's floor.
-    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 430, 200}}, 7, 20);
+    // The sign over the door from the control room fills its panel of the
+    // wall with a trim round it, all in the wall's plane: nothing of the wall
+    // lies behind it for the painter's order to draw over it. Seen from -x,
+    // screen x is -y.
+    // The row above meets the panel's top edge at -390 as well.
+    InsetPicture(H, [](const void*, float sx, float z) { return V3{45, -sx, z}; }, nullptr, {-430, 280, -350, 340},
+                 {-415, 285, -365, 305}, 43, 68, 20, {{-390, 340}, {-410, 280}, {-370, 280}});
+    // The step up to the control room's floor, and the jambs beside the
+    // control room's narrower door (they showed the void); their corners
+    // meet the wall's, the step's and the sign panel's.
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 20);
+    H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
+    H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
     int panes = 0;
     for (int j = 1; j < 4; j++)
@@ -617,6 +697,8 @@ Part1 BuildPart1() {
                 kTagHallDoor);
     size_t outer = H.polys.size();
     Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
+    // The step down to the waterworks' floor, ten units below the hall's.
+    Grid(H, {-316, 190, 150}, Y, Z, 280, 10, 7, 1, 69, 80);
     // Flip the outer face to face the waterworks (-x).
     for (size_t k = outer; k < H.polys.size(); k++) {
       auto& p = H.polys[k];
@@ -650,18 +732,37 @@ Part1 BuildPart1() {
     r.wallMat = 69;
     r.tile = 80;
     r.walls[1] = false;  // the blob hall's wall is the east side
+    // The cascade fills a slot of the west wall (one column, four rows), so
+    // that no wall face lies behind it for the painter's order to draw over
+    // it; the aqueduct closes the slot's top.
+    r.doors[0] = {{1, 0, 2, 4}};
     Room(Wk, r);
+    const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
     for (int k = 0; k < 8; k++) {
-      float xa = -550.0f + 29.25f * k, xb = xa + 29.25f;
+      float xa = -555.0f + 29.875f * k, xb = xa + 29.875f;
       Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
-                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k % 2 ? 71 : 70, kTagScroll);
+                 {{{0, in}}, {{1, in}}, {{1, 1 - in}}, {{0, 1 - in}}}, k % 2 ? 71 : 70, kTagScroll);
     }
-    // Cascade from the aqueduct into the channel.
-    for (int k = 0; k < 3; k++) {
-      float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
-      Wk.AddPoly({{-550, ya, 153}, {-550, yb, 153}, {-550, yb, 300}, {-550, ya, 300}},
-                 {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 71, kTagScroll);
+    // Cascade from the aqueduct into the channel, in the wall's plane. The
+    // wall's row corners on the slot's sides are corners of the outer strips.
+    {
+      const float z0 = r.lo.z, z1 = 300, rowH = (r.hi.z - r.lo.z) / 5;
+      for (int k = 0; k < 3; k++) {
+        float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
+        auto v = [&](float z) { return (z - z0) / (z1 - z0); };
+        std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
+        std::vector<std::array<float, 2>> uv = {{{in, 0}}, {{1 - in, 0}}};
+        if (k == 2)
+          for (int j = 1; j < 4 && z0 + rowH * j < z1; j++)
+            pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
+        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 1}});
+        pts.push_back({-555, ya, z1}), uv.push_back({{in, 1}});
+        if (k == 0)
+          for (int j = 3; j >= 1; j--)
+            if (z0 + rowH * j < z1) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
+        Wk.AddPoly(pts, uv, 71, kTagScroll);
+      }
     }
     // Banks and the aqueduct.
     Box(Wk, {-555, 212, 150}, {-316, 230, 164}, 67, 40, 0x2C);
@@ -793,6 +894,18 @@ Part1 BuildPart1() {
     }
   }
   B.Static(0);
+  // Pictures and bands mapped once: corners on the texture's edges move half
+  // a texel inside, so that no texel of the far side shows along the edge.
+  for (auto& o : S.objects)
+    for (auto& p : o.polys) {
+      static const int once[] = {9, 10, 18, 24, 31, 33, 34, 36, 42, 52, 55, 60, 62};
+      if (std::find(std::begin(once), std::end(once), p.mat) == std::end(once)) continue;
+      for (auto& c : p.c)
+        for (float* x : {&c.u, &c.v}) {
+          if (*x == 0) *x = 0.5f / 256;
+          if (*x == 1) *x = 1 - 0.5f / 256;
+        }
+    }
 
   // ---- Camera path ----
   Path path;
@@ -805,60 +918,82 @@ Part1 BuildPart1() {
     W(90, e0 - V3{6, 0, 0}, t0, 1.20f);
     W(300, {1690, 330, 245}, {1760, 330, 238}, 1.35f);
     W(520, {1640, 300, 236}, {1655, 370, 208}, 1.45f, 0.05f);
-    W(760, {1610, 365, 240}, {1585, 315, 212}, 1.40f, -0.04f);
+    W(760, {1628, 350, 240}, {1585, 315, 212}, 1.40f, -0.04f);
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
-    W(1100, {1540, 330, 238}, {1505, 330, 236}, 1.25f);
-    W(1170, {1515, 330, 240}, {1450, 330, 240}, 1.25f);
-    // Gallery.
-    W(1300, {1430, 330, 240}, {1380, 300, 236}, 1.30f);
+    W(1100, {1545, 330, 238}, {1505, 330, 236}, 1.25f);
+    W(1160, {1500, 330, 240}, {1450, 330, 240}, 1.25f);
+    // Gallery: its palette comes in as the camera passes its door.
+    W(1200, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
+    W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
     W(1800, {1290, 380, 242}, {1240, 300, 238}, 1.40f);
-    W(2050, {1235, 330, 240}, {1205, 330, 240}, 1.25f);
-    W(2160, {1205, 330, 240}, {1150, 330, 250}, 1.25f);
+    // The bronze doors in full view, far enough to see them whole, until
+    // they open; the knot chamber's palette comes in on its threshold.
+    W(2050, {1310, 334, 242}, {1205, 330, 240}, 1.15f);
+    W(2125, {1292, 331, 241}, {1205, 330, 241}, 1.08f);
+    W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
     // Knot chamber.
-    W(2300, {1170, 380, 262}, {1125, 330, 252}, 1.20f);
+    W(2320, {1168, 382, 262}, {1125, 330, 252}, 1.20f);
     W(2420, {1085, 385, 268}, {1125, 330, 252}, 1.20f);
     W(2560, {1070, 290, 250}, {1125, 330, 252}, 1.25f);
     W(2700, {1050, 405, 245}, {980, 410, 245}, 1.35f);
     // Long hall.
     W(2900, {930, 395, 250}, {860, 425, 255}, 1.45f);
-    W(3100, {780, 410, 248}, {700, 410, 240}, 1.40f);
-    // Machine hall.
-    W(3250, {700, 405, 240}, {600, 370, 230}, 1.50f);
-    W(3420, {600, 430, 235}, {530, 330, 170}, 1.60f);
-    W(3650, {660, 440, 280}, {585, 350, 170}, 1.70f, 0.04f);
-    W(3850, {600, 360, 205}, {590, 330, 100}, 1.60f);
+    W(3090, {790, 410, 248}, {700, 410, 240}, 1.40f);
+    // Machine hall, entered as its palette comes in.
+    W(3172, {725, 409, 244}, {640, 390, 232}, 1.45f);
+    // The tram crosses the hall (frames 3300-3480): the camera watches it
+    // go by, then looks down the shaft and goes down to circle the great
+    // gear close.
+    W(3260, {680, 400, 232}, {560, 300, 185}, 1.50f);
+    W(3390, {655, 385, 215}, {520, 370, 178}, 1.50f);
+    W(3500, {640, 330, 228}, {525, 520, 180}, 1.55f);
+    W(3650, {640, 410, 250}, {585, 340, 120}, 1.65f, 0.04f);
+    W(3800, {600, 360, 190}, {588, 330, 80}, 1.60f);
     W(3960, {600, 320, 128}, {650, 250, 60}, 1.60f);
-    W(4100, {680, 215, 70}, {585, 330, 40}, 1.70f);
-    W(4300, {505, 205, 60}, {585, 330, 40}, 1.75f, -0.05f);
-    W(4440, {500, 450, 75}, {585, 330, 40}, 1.70f);
+    W(4100, {672, 222, 66}, {585, 330, 40}, 1.70f);
+    W(4200, {549, 238, 42}, {585, 330, 42}, 1.70f);
+    W(4300, {496, 292, 35}, {585, 330, 45}, 1.70f, -0.05f);
+    W(4370, {492, 374, 48}, {585, 330, 44}, 1.70f);
+    W(4440, {555, 424, 62}, {585, 330, 42}, 1.65f);
     W(4530, {560, 395, 128}, {560, 380, 200}, 1.55f);
     W(4590, {520, 330, 205}, {460, 310, 220}, 1.45f);
-    W(4640, {470, 310, 220}, {420, 310, 220}, 1.40f);
-    // Dark passage into the ring.
-    W(4700, {405, 310, 220}, {330, 310, 222}, 1.25f);
-    W(4800, {330, 310, 232}, {285, 290, 262}, 1.40f);
+    // Dark passage into the ring, each on its own palette.
+    W(4652, {445, 310, 220}, {400, 310, 220}, 1.35f);
+    W(4733, {365, 310, 222}, {300, 310, 225}, 1.25f);
+    W(4810, {328, 310, 232}, {285, 290, 262}, 1.40f);
     W(4950, {285, 330, 262}, {230, 250, 262}, 1.70f);
-    W(5100, {275, 300, 262}, {340, 280, 262}, 1.80f);
-    W(5230, {240, 310, 230}, {190, 310, 228}, 1.45f);
+    W(5070, {275, 300, 262}, {340, 280, 262}, 1.80f);
+    W(5150, {245, 310, 232}, {190, 310, 230}, 1.45f);
+    W(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
     // Control room.
     W(5450, {180, 305, 238}, {120, 250, 240}, 1.45f);
-    W(5760, {125, 272, 245}, {60, 300, 240}, 1.35f);
-    W(6050, {70, 330, 242}, {40, 390, 240}, 1.30f);
-    W(6250, {40, 390, 242}, {-40, 380, 250}, 1.35f);
-    // Blob hall: the object rises from frame 6491.
-    W(6450, {-20, 360, 250}, {-135, 330, 235}, 1.45f);
-    W(6700, {-90, 430, 262}, {-135, 330, 232}, 1.50f);
-    W(6950, {-215, 400, 255}, {-135, 330, 235}, 1.55f);
-    W(7200, {-230, 260, 250}, {-135, 330, 235}, 1.50f);
-    W(7450, {-260, 330, 230}, {-330, 300, 200}, 1.45f);
-    // Along the channel into the waterworks.
-    W(7700, {-300, 260, 200}, {-380, 230, 190}, 1.45f);
-    W(7950, {-420, 300, 220}, {-330, 240, 190}, 1.55f);
-    W(8300, {-480, 350, 260}, {-540, 230, 240}, 1.60f);
-    W(8650, {-420, 390, 245}, {-320, 370, 240}, 1.45f);
-    // Back through the door into the hall, to the window wall.
-    W(8990, {-316, 370, 240}, {-250, 360, 240}, 1.30f);
+    // The poster on the screen wall, the screens and consoles, the gauges.
+    W(5600, {162, 276, 242}, {136, 330, 243}, 1.40f);
+    W(5760, {125, 272, 245}, {75, 251, 240}, 1.35f);
+    W(6050, {70, 330, 242}, {100, 409, 243}, 1.30f);
+    W(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
+    // Blob hall: the object rises from frame 6491 to 7099; the camera
+    // circles it close, so that it fills the middle of the frame.
+    W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
+    W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.20f);
+    W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.15f);
+    W(6960, {-182, 366, 248}, {-135, 330, 238}, 1.20f);
+    W(7130, {-184, 290, 248}, {-135, 330, 240}, 1.25f);
+    W(7450, {-260, 330, 230}, {-330, 290, 200}, 1.45f);
+    // Through the arch and low along the channel to the cascade, up beside
+    // it to the aqueduct, then a look back over the waterworks to the door.
+    W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
+    W(7780, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
+    W(7900, {-505, 292, 215}, {-400, 300, 200}, 1.50f);
+    W(8170, {-520, 332, 288}, {-380, 330, 200}, 1.60f);
+    W(8430, {-362, 438, 292}, {-540, 260, 270}, 1.55f);
+    W(8680, {-385, 305, 214}, {-540, 255, 232}, 1.45f);
+    W(8830, {-468, 386, 246}, {-316, 370, 235}, 1.45f);
+    // Back through the door into the hall once it has opened, to the window
+    // wall.
+    W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
+    W(9040, {-300, 368, 242}, {-230, 360, 244}, 1.30f);
     W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
     W(9650, {-140, 330, 255}, {-140, 190, 290}, 1.50f);
   }

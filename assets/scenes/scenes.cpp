@@ -516,6 +516,7 @@ void FitEntries(std::vector<std::vector<int>>& sets, const std::vector<TickVisib
     std::stable_sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.to - a.from < b.to - b.from; });
     for (auto& g : gaps) {
       if (cur <= entries) break;
+      if (named.count(g.poly)) continue;  // an absence the script relies on
       bool room = true;
       for (int t = g.from; t <= g.to && room; t++) room = sets[t].size() < cap;
       if (!room) continue;
@@ -676,8 +677,10 @@ void BuildOne(Generated& g) {
       for (auto& o : s.objects)
         for (auto& p : o.polys) {
           if (p.tag == kTagHiddenPanel) skips.push_back({gi, 0, 10000});
-          if (p.tag == kTagGalleryDoor) skips.push_back({gi, 2126, 2195});
-          if (p.tag == kTagHallDoor) skips.push_back({gi, 8960, 9021});
+          // Doors stay open until the camera is through (they face the
+          // side it comes from, so they are not seen from the other).
+          if (p.tag == kTagGalleryDoor) skips.push_back({gi, 2126, 2260});
+          if (p.tag == kTagHallDoor) skips.push_back({gi, 8960, 9060});
           if (p.tag == kTagShutter) skips.push_back({gi, 9610, 10000});
           gi++;
         }
@@ -711,7 +714,8 @@ void BuildOne(Generated& g) {
     auto sets = Dilate(raw);
     if (std::getenv("VARN_SCENES_VERBOSE")) {
       auto first = FirstPolys(s);
-      for (int t = 0; t < kTicks1; t += 100) {
+      const int step = std::getenv("VARN_SCENES_STEP") ? std::atoi(std::getenv("VARN_SCENES_STEP")) : 100;
+      for (int t = 0; t < kTicks1; t += step) {
         std::map<int, int> per;
         for (int p : sets[t]) {
           int o = int(first.size()) - 1;
@@ -725,6 +729,17 @@ void BuildOne(Generated& g) {
       }
     }
     int trimmed = Cap(sets, raw, kCap1);
+    // A polygon the script hides stays hidden until the stream adds it again:
+    // keep it out of the sets while hidden (the dilation put it back at the
+    // edges), so that the tick after the hide adds it anew.
+    for (auto& e : Events()) {
+      if (e.type != 0) continue;
+      for (int t = 2 * e.first; t <= std::min(2 * e.last + 1, kTicks1 - 1); t++)
+        for (int p : e.polys) {
+          auto it = std::lower_bound(sets[t].begin(), sets[t].end(), p);
+          if (it != sets[t].end() && *it == p) sets[t].erase(it);
+        }
+    }
     size_t biggest = 0;
     for (auto& v : sets) biggest = std::max(biggest, v.size());
     rep += "part one: largest set " + std::to_string(biggest) + ", " + std::to_string(trimmed) + " trimmed\n";

@@ -474,6 +474,24 @@ TEST(VisibilityStreams, TicksArePureDeltasWithinTheCaps) {
   EXPECT_EQ(VisOne().sets[0], first);
 }
 
+// A polygon the script hides stays hidden until the stream adds it again,
+// so the stream must leave it out while it is hidden: kept in, it would
+// never be added again (a black wedge in the entrance hall's doorway).
+TEST(VisibilityStreams, PolygonsTheScriptHidesAreOutWhileHidden) {
+  NEED_SCENES();
+  struct Hide {
+    int first, last;
+    std::vector<uint16_t> polys;
+  };
+  const Hide hides[] = {{804, 804, {720}}, {822, 822, {720}}, {824, 824, {720}},
+                        {2126, 2195, {2558, 2578}}, {8960, 9021, {2045}}, {9610, 9650, {2148}}};
+  const auto& sets = VisOne().sets;
+  for (const Hide& h : hides)
+    for (int t = 2 * h.first; t <= 2 * h.last + 1 && t < int(sets.size()); t++)
+      for (uint16_t p : h.polys)
+        EXPECT_FALSE(std::binary_search(sets[t].begin(), sets[t].end(), p)) << "polygon " << p << " tick " << t;
+}
+
 // The numbers the engine holds point at polygons and vertices of the roles
 // they play.
 TEST(SceneRoles, FixedNumbersOfSceneOne) {

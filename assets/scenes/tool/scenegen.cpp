@@ -90,6 +90,44 @@ int main(int argc, char** argv) {
                 s.objects[o].name.c_str(), p.mat, 1 / invz[y * 320 + x], v.x, v.y, v.z);
     return 0;
   }
+  if (a == "--clearance") {
+    // Frames at which part one's eye comes within DIST of a polygon.
+    float lim = argc > 2 ? float(std::atof(argv[2])) : 4.0f;
+    const Scene& s = g->scene[0];
+    for (int f = 0; f < s.frames; f++) {
+      const Key& cam = s.cam[f];
+      const Key& ax = s.axes[f];
+      V3 fwd{ax.m[2], ax.m[6], ax.m[10]};
+      V3 eye = V3{cam.m[3], cam.m[7], cam.m[11]} - fwd * cam.m[0];
+      float best = 1e9f;
+      std::string what;
+      for (auto& o : s.objects) {
+        const Key& k = o.keys[f];
+        for (auto& p : o.polys) {
+          std::vector<V3> v;
+          for (auto& c : p.c) v.push_back(Apply(k, o.verts[c.vi]));
+          V3 n = Norm(Cross(v[1] - v[0], v[2] - v[0]));
+          float d = Dot(eye - v[0], n);
+          V3 q = eye - n * d;
+          bool inside = true;
+          float edge = 1e9f;
+          for (size_t i = 0; i < v.size(); i++) {
+            V3 a0 = v[i], a1 = v[(i + 1) % v.size()];
+            if (Dot(Cross(a1 - a0, q - a0), n) < 0) inside = false;
+            V3 e = a1 - a0;
+            float t = std::max(0.0f, std::min(1.0f, Dot(eye - a0, e) / std::max(Dot(e, e), 1e-9f)));
+            edge = std::min(edge, Len(eye - (a0 + e * t)));
+          }
+          float dist = inside ? std::fabs(d) : edge;
+          if (dist < best) best = dist, what = o.name + " material " + std::to_string(p.mat);
+        }
+      }
+      if (best < lim)
+        std::printf("frame %d tick %d: %.1f from %s, eye (%.0f %.0f %.0f)\n", f, 2298 + 2 * f, best,
+                    what.c_str(), eye.x, eye.y, eye.z);
+    }
+    return 0;
+  }
   if (a == "--render") {
     // One contact sheet of the ticks, four across.
     if (argc < 5) return 2;
