@@ -1376,9 +1376,12 @@ void Panorama(Tex& t) {
       float lit = Clamp01(0.5f + (n - n2) * 14.f);  // tops facing the sky are brighter
       float haze = std::exp(-k * 7.f);
       float val = 0.5f + 0.35f * puff + 0.2f * (lit - 0.5f) * puff;
+      // Straight down the sea closes into one even cloud colour: the rows
+      // below the image repeat the last one, so it must hold no streaks.
+      const float closed = SmoothStep(0.78f, 0.97f, k);
       t.R(x, y) = kCloud;
-      t.V(x, y) = Lerp(val, 0.9f, haze);
-      if (puff < 0.12f && haze < 0.5f) {  // gaps: the depths below, blue
+      t.V(x, y) = Lerp(Lerp(val, 0.9f, haze), 0.62f, closed);
+      if (puff < 0.12f && haze < 0.5f && closed < 0.5f) {  // gaps: the depths below, blue
         t.R(x, y) = kBlue;
         t.V(x, y) = 0.5f + puff;
       }

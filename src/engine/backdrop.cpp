@@ -37,8 +37,11 @@ void InitBackdrop() {
   const uint8_t* slot = s.TextureBase + 65 * 65536;
   uint8_t* image = ImageRow0();
   std::memcpy(image, slot, 65536);
-  std::memset(image - 256, slot[0], 256);
-  std::memset(image + 65536, slot[255 * 256], 256);
+  // The padding rows, and the margins beyond them that a wide screen's copy
+  // reaches past the image's corners (up to 192 bytes at 640x400): the same
+  // colours, so a window there shows sky or depths, not a black notch.
+  std::memset(image - 256 - kBackdropMargin, slot[0], 256 + kBackdropMargin);
+  std::memset(image + 65536, slot[255 * 256], 256 + kBackdropMargin);
 }
 
 void InitWindows() {

@@ -14,7 +14,7 @@ constexpr int kCornerSize = 24;  // SCENE_CORNER: vertex u32, normal 3 floats, u
 // FaceList and ClipList: one word per field (a native pointer wide). A record of
 // n corners takes n + 3 words.
 constexpr int kListWords = 250000;
-constexpr int kBackdropMargin = 256;  // zero bytes either side of the padded image
+constexpr int kBackdropMargin = 256;  // bytes either side of the padded image
 constexpr int kWindowCorners = 64;
 
 // A vertex in camera space and on the screen.

@@ -169,3 +169,22 @@ TEST_F(Backdrop, BelowScreenBackFacingAndAboveTheImage) {
   EXPECT_EQ(Pixel(50, 11), Image(-256));
   EXPECT_EQ(Pixel(50, 12), Image(0 * 256 + 50 - 32));
 }
+
+// At 640x400 a window row on the top padding row that starts left of the
+// image's column 0 copies from before the padded image, and one on row 255
+// that reaches past column 511 from after it: those bytes continue the
+// padding colours.
+TEST_F(Backdrop, WideScreenCopiesPastThePaddedImageKeepItsColours) {
+  SetSize(640, 400);
+  const uint8_t* slot = slots_.data() + 65 * 65536;
+  QueltBSS.BackdropAim[0] = 0;
+  QueltBSS.BackdropAim[1] = -40;  // YOff -112: screen rows 0..110 on row -1
+  Polygon({{0, 0}, {0, 50}, {639, 50}, {639, 0}});
+  DrawWindowFace(2385);
+  for (int x : {0, 100, 191}) EXPECT_EQ(Pixel(x, 10), slot[0]) << x;
+  QueltBSS.BackdropAim[0] = 255;  // XOff 63: columns 449 on run past row 256
+  QueltBSS.BackdropAim[1] = 400;  // YOff 328: every row repeats row 255
+  Polygon({{0, 0}, {0, 50}, {639, 50}, {639, 0}});
+  DrawWindowFace(2385);
+  for (int x : {460, 600, 639}) EXPECT_EQ(Pixel(x, 10), slot[255 * 256]) << x;
+}
