@@ -14,10 +14,15 @@
 namespace span {
 
 // Tail step: (end - start) * 1/rem, formed exactly and rounded once to a
-// float, then to the nearest integer.
+// float, then to the nearest integer. A difference below 2^29 times a float
+// fits the 53 bits of a double, so the double product is exact; only larger
+// differences need the wider type.
 inline int32_t TailStep(uint32_t end, uint32_t start, float reciprocal) {
-  const long double product =
-      static_cast<long double>(static_cast<int32_t>(end - start)) * reciprocal;
+  const int32_t d = static_cast<int32_t>(end - start);
+  if (static_cast<uint32_t>(d) + (1u << 29) < (1u << 30)) {
+    return fp::RoundToInt(static_cast<float>(static_cast<double>(d) * reciprocal));
+  }
+  const long double product = static_cast<long double>(d) * reciprocal;
   return fp::RoundToInt(static_cast<float>(product));
 }
 
