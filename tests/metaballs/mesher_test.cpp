@@ -17,15 +17,7 @@
 namespace {
 
 // The mesher as the program finds it at load: every static zero.
-void LoadFresh() {
-  Blob = BLOB_SET{};
-  Blob_Mesh = MESH{};
-  std::memset(Static_Vertex, 0, sizeof Static_Vertex);
-  std::memset(Static_Normals, 0, sizeof Static_Normals);
-  std::memset(Static_Polys, 0, sizeof Static_Polys);
-  std::memset(MC_Last_Flags, 0, sizeof MC_Last_Flags);
-  Init_Blobs();
-}
+using window_walk::LoadFresh;
 
 struct MeshCheck {
   bool closed_and_oriented = true;

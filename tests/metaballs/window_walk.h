@@ -42,9 +42,8 @@ inline uint64_t MeshDigest(const MESH& mesh) {
   return d.Value();
 }
 
-// The mesher as loaded, then `build(frame)` after each frame's Advance_Blobs.
-template <class Each>
-void Walk(Each&& each) {
+// The mesher as the program finds it at load: every static zero, then set up.
+inline void LoadFresh() {
   Blob = BLOB_SET{};
   Blob_Mesh = MESH{};
   std::memset(Static_Vertex, 0, sizeof Static_Vertex);
@@ -52,6 +51,12 @@ void Walk(Each&& each) {
   std::memset(Static_Polys, 0, sizeof Static_Polys);
   std::memset(MC_Last_Flags, 0, sizeof MC_Last_Flags);
   Init_Blobs();
+}
+
+// The mesher as loaded, then `each(frame)` after each frame's Advance_Blobs.
+template <class Each>
+void Walk(Each&& each) {
+  LoadFresh();
   for (int frame = kFirstFrame; frame <= kLastFrame; ++frame) {
     Advance_Blobs();
     each(frame);
