@@ -69,20 +69,25 @@ void BM_IntroCodeGeneration(benchmark::State& state) {
 }
 BENCHMARK(BM_IntroCodeGeneration)->Unit(benchmark::kMillisecond);
 
-// The beam program alone, one pass, by each way: 0 the program as built,
-// 1 its translation into host code (what the show runs), 2 the interpreter.
+// The beam program by one of its ways: 0 the program as built, 1 its
+// translation into host code (what the show runs), 2 the interpreter.
+void DrawTooBy(int way) {
+  if (way == 0) {
+    DrawTooGenerated(Intro.LightTable);
+  } else if (way == 1) {
+    DrawTooTranslated(Intro.LightTable);
+  } else {
+    DrawTooInterpreted(Intro.LightTable);
+  }
+}
+
+// The beam program alone, one pass, by each way.
 void BM_IntroBeamProgram(benchmark::State& state) {
   Ready();
   for (int i = 0; i < 100; ++i) FireTexture();
   const int way = int(state.range(0));
   for (auto _ : state) {
-    if (way == 0) {
-      DrawTooGenerated(Intro.LightTable);
-    } else if (way == 1) {
-      DrawTooTranslated(Intro.LightTable);
-    } else {
-      DrawTooInterpreted(Intro.LightTable);
-    }
+    DrawTooBy(way);
     benchmark::ClobberMemory();
   }
   const bool ready = way == 0 ? GeneratedCodeReady() : way == 1 ? TranslatedCodeReady() : true;
@@ -98,13 +103,7 @@ void BM_IntroBeamPass(benchmark::State& state) {
   const int way = int(state.range(0));
   for (auto _ : state) {
     FireTexture();
-    if (way == 0) {
-      DrawTooGenerated(Intro.LightTable);
-    } else if (way == 1) {
-      DrawTooTranslated(Intro.LightTable);
-    } else {
-      DrawTooInterpreted(Intro.LightTable);
-    }
+    DrawTooBy(way);
     benchmark::DoNotOptimize(IntroBuffers.PLogic);
   }
   const char* names[] = {"as built", "translated", "interpreted"};
