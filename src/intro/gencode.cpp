@@ -123,10 +123,10 @@ void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* c
 }
 
 // The translation into x86-64 code. Per lit pixel, with rsi the texture, rdx
-// the light table, rdi the back buffer and r8d = 255:
+// the light table, rdi the back buffer and ebx = 255 (rbx saved and restored):
 //   movzx eax, byte [rsi+e0]
 //   movzx ecx, byte [rsi+ek]; add eax, ecx     for each further layer
-//   cmp eax, r8d; cmova eax, r8d               the clamp, without a branch
+//   cmp eax, ebx; cmova eax, ebx               the clamp, without a branch
 //   movzx eax, byte [rdx+rax+g*256]
 //   mov [rdi+p-base], al                       (see Store)
 // Whole-register loads leave no pixel waiting on the one before it. Pixels
@@ -141,12 +141,12 @@ class Translator {
   // Translates the program of the given length; false when its bytes are
   // not the templates in the order the builder writes them.
   bool Run(const uint8_t* code, size_t length) {
-    Put({0x41, 0xB8, 0xFF, 0x00, 0x00, 0x00});  // mov r8d, 255
+    Put({0x53, 0xBB, 0xFF, 0x00, 0x00, 0x00});  // push rbx; mov ebx, 255
     size_t i = 0;
     if (!Match(code, length, i, {0x33, 0xC9})) return false;
     while (i < length) {
       if (Match(code, length, i, {0x5B, 0xC3})) {
-        Put({0xC3});  // ret
+        Put({0x5B, 0xC3});  // pop rbx; ret
         return i == length;
       }
       if (i + 7 <= length && code[i] == 0xC6 && code[i + 1] == 0x87) {
@@ -168,7 +168,7 @@ class Translator {
           i += 8;
         }
         if (!Match(code, length, i, {0x3D, 0xFF, 0x00, 0x00, 0x00, 0x7C, 0x02, 0xB0, 0xFF, 0x8A, 0xD8})) return false;
-        Put({0x44, 0x39, 0xC0, 0x41, 0x0F, 0x47, 0xC0});  // cmp eax, r8d; cmova eax, r8d
+        Put({0x39, 0xD8, 0x0F, 0x47, 0xC3});  // cmp eax, ebx; cmova eax, ebx
       } else {
         return false;
       }
