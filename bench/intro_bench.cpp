@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../tests/intro/intro_fixture.h"
@@ -68,22 +69,47 @@ void BM_IntroCodeGeneration(benchmark::State& state) {
 }
 BENCHMARK(BM_IntroCodeGeneration)->Unit(benchmark::kMillisecond);
 
-// One beam-phase pass: a fire step and the beam program, by either way.
+// The beam program by one of its ways: 0 the program as built, 1 its
+// translation into host code (what the show runs), 2 the interpreter.
+void DrawTooBy(int way) {
+  if (way == 0) {
+    DrawTooGenerated(Intro.LightTable);
+  } else if (way == 1) {
+    DrawTooTranslated(Intro.LightTable);
+  } else {
+    DrawTooInterpreted(Intro.LightTable);
+  }
+}
+
+// The beam program alone, one pass, by each way.
+void BM_IntroBeamProgram(benchmark::State& state) {
+  Ready();
+  for (int i = 0; i < 100; ++i) FireTexture();
+  const int way = int(state.range(0));
+  for (auto _ : state) {
+    DrawTooBy(way);
+    benchmark::ClobberMemory();
+  }
+  const bool ready = way == 0 ? GeneratedCodeReady() : way == 1 ? TranslatedCodeReady() : true;
+  const char* names[] = {"as built", "translated", "interpreted"};
+  state.SetLabel(std::string(names[way]) + (ready ? "" : " (unavailable: interpreted)"));
+}
+BENCHMARK(BM_IntroBeamProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One beam-phase pass: a fire step and the beam program, by each way.
 void BM_IntroBeamPass(benchmark::State& state) {
   Ready();
   for (int i = 0; i < 100; ++i) FireTexture();
+  const int way = int(state.range(0));
   for (auto _ : state) {
     FireTexture();
-    if (state.range(0)) {
-      DrawTooGenerated(Intro.LightTable);
-    } else {
-      DrawTooInterpreted(Intro.LightTable);
-    }
+    DrawTooBy(way);
     benchmark::DoNotOptimize(IntroBuffers.PLogic);
   }
-  state.SetLabel(state.range(0) ? (GeneratedCodeReady() ? "generated" : "generated (unavailable)") : "interpreted");
+  const char* names[] = {"as built", "translated", "interpreted"};
+  state.SetLabel(names[way]);
 }
-BENCHMARK(BM_IntroBeamPass)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntroBeamPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_IntroFireStep(benchmark::State& state) {
   Ready();

@@ -1,6 +1,8 @@
 #include "engine/screen.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/pacing.h"
@@ -77,23 +79,35 @@ static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
   const uint8_t* region = reinterpret_cast<const uint8_t*>(&QueltBSS) + offsetof(EngineState, BackBufferGuard);
   constexpr int64_t kGuard = sizeof QueltBSS.BackBufferGuard;
   constexpr int64_t kRegion = kGuard + sizeof QueltBSS.BackBuffer;
-  const int64_t o[4] = {BlurOffsets[0], BlurOffsets[1], BlurOffsets[2], BlurOffsets[3]};
+  const int64_t o0 = BlurOffsets[0], o1 = BlurOffsets[1], o2 = BlurOffsets[2], o3 = BlurOffsets[3];
   const size_t pitch = static_cast<size_t>(w + extra) * 4;
   uint8_t* dest = nullptr;
   const int32_t rows = RowsInVideoMemory(pitch, static_cast<size_t>(w) * 4, h, &dest);
+  auto mix = [green, redBlue](uint8_t n0, uint8_t n1, uint8_t n2, uint8_t n3) {
+    const uint32_t rb = redBlue[n0] + redBlue[n1] + redBlue[n2] + redBlue[n3];
+    const uint32_t g = green[n0] + green[n1] + green[n2] + green[n3];
+    return ((rb >> 8) & 0x00FF00FFu) | (g & 0x0000FF00u);
+  };
+  auto at = [region](int64_t j) -> uint8_t { return (j >= 0 && j < kRegion) ? region[j] : 0; };
+  // Pixels whose four neighbours all lie in the region, [safeLo, safeHi),
+  // read them without a test.
+  const int64_t reach = std::max(std::max(std::llabs(o0), std::llabs(o1)), std::max(std::llabs(o2), std::llabs(o3)));
+  const int64_t safeLo = reach, safeHi = kRegion - reach;
   for (int32_t y = 0; y < rows; y++) {
     uint8_t* out = dest + pitch * y;
-    for (int32_t x = 0; x < w; x++) {
-      const int64_t i = kGuard + static_cast<int64_t>(y) * w + x;
-      uint8_t n[4];
-      for (int k = 0; k < 4; k++) {
-        const int64_t j = i + o[k];
-        n[k] = (j >= 0 && j < kRegion) ? region[j] : 0;
-      }
-      const uint32_t rb = redBlue[n[0]] + redBlue[n[1]] + redBlue[n[2]] + redBlue[n[3]];
-      const uint32_t g = green[n[0]] + green[n[1]] + green[n[2]] + green[n[3]];
-      const uint32_t pixel = ((rb >> 8) & 0x00FF00FFu) | (g & 0x0000FF00u);
-      std::memcpy(out + 4 * x, &pixel, 4);
+    auto put = [out](int64_t x, uint32_t pixel) { std::memcpy(out + 4 * x, &pixel, 4); };
+    const int64_t first = kGuard + static_cast<int64_t>(y) * w;
+    const int64_t xa = std::clamp<int64_t>(safeLo - first, 0, w);
+    const int64_t xb = std::max(xa, std::clamp<int64_t>(safeHi - first, 0, w));
+    for (int64_t x = 0; x < xa; x++) {
+      const int64_t i = first + x;
+      put(x, mix(at(i + o0), at(i + o1), at(i + o2), at(i + o3)));
+    }
+    const uint8_t* p = region + first;
+    for (int64_t x = xa; x < xb; x++) put(x, mix(p[x + o0], p[x + o1], p[x + o2], p[x + o3]));
+    for (int64_t x = xb; x < w; x++) {
+      const int64_t i = first + x;
+      put(x, mix(at(i + o0), at(i + o1), at(i + o2), at(i + o3)));
     }
   }
 }

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/fp.h"
 #include "engine/edges.h"
 #include "engine/spans.h"
@@ -14,11 +18,43 @@
 namespace span {
 
 // Tail step: (end - start) * 1/rem, formed exactly and rounded once to a
-// float, then to the nearest integer.
+// float, then to the nearest integer. A difference below 2^29 times a float
+// fits the 53 bits of a double, so the double product is exact; only larger
+// differences need the wider type.
 inline int32_t TailStep(uint32_t end, uint32_t start, float reciprocal) {
-  const long double product =
-      static_cast<long double>(static_cast<int32_t>(end - start)) * reciprocal;
+  const int32_t d = static_cast<int32_t>(end - start);
+  if (static_cast<uint32_t>(d) + (1u << 29) < (1u << 30)) {
+    return fp::RoundToInt(static_cast<float>(static_cast<double>(d) * reciprocal));
+  }
+  const long double product = static_cast<long double>(d) * reciprocal;
   return fp::RoundToInt(static_cast<float>(product));
+}
+
+// The texel offsets of a block's N pixels: pixel n at (u + n su, v + n sv).
+template <int N>
+inline void BlockOffsets(uint32_t u, uint32_t v, uint32_t su, uint32_t sv, uint32_t* out) {
+#if defined(__SSE2__)
+  if constexpr (N < 16) {  // too short a block to pay for the lanes
+    for (int n = 0; n < N; ++n, u += su, v += sv) out[n] = TexelOffset(u, v);
+    return;
+  }
+  // Four pixels a lane each, in 32-bit integer arithmetic that wraps as the
+  // scalar form does.
+  const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(su * 4)), stepV = _mm_set1_epi32(static_cast<int32_t>(sv * 4));
+  __m128i pu = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(u + 0x80)),
+                             _mm_setr_epi32(0, static_cast<int32_t>(su), static_cast<int32_t>(su * 2), static_cast<int32_t>(su * 3)));
+  __m128i pv = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(v + 0x80)),
+                             _mm_setr_epi32(0, static_cast<int32_t>(sv), static_cast<int32_t>(sv * 2), static_cast<int32_t>(sv * 3)));
+  const __m128i rowMask = _mm_set1_epi32(0xFF00), columnMask = _mm_set1_epi32(0xFF);
+  for (int n = 0; n < N; n += 4) {
+    const __m128i t = _mm_or_si128(_mm_and_si128(pv, rowMask), _mm_and_si128(_mm_srli_epi32(pu, 8), columnMask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), t);
+    pu = _mm_add_epi32(pu, stepU);
+    pv = _mm_add_epi32(pv, stepV);
+  }
+#else
+  for (int n = 0; n < N; ++n, u += su, v += sv) out[n] = TexelOffset(u, v);
+#endif
 }
 
 // Clamp the row range; false when no row is left.
@@ -96,8 +132,10 @@ inline void WalkRow(const EDGE_ENTRY& L, const EDGE_ENTRY& R, Pixel&& pixel) {
     const uint32_t nu = TexCoord(a * z), nv = TexCoord(b * z);
     const uint32_t su = static_cast<uint32_t>(static_cast<int32_t>(nu - u) >> kShift);
     const uint32_t sv = static_cast<uint32_t>(static_cast<int32_t>(nv - v) >> kShift);
-    uint32_t pu = u, pv = v;
-    for (int32_t end = k + N; k < end; ++k, pu += su, pv += sv) pixel(k, TexelOffset(pu, pv));
+    uint32_t offsets[N];
+    BlockOffsets<N>(u, v, su, sv, offsets);
+    for (int n = 0; n < N; ++n) pixel(k + n, offsets[n]);
+    k += N;
     u = nu;
     v = nv;
   }

@@ -2,7 +2,15 @@
 // straight-line program, run once per beam-phase pass. On x86-64 the program
 // is machine code; elsewhere, or where no executable memory can be had, the
 // same per-pixel program is interpreted from a compact list.
+//
+// The program as built is 32-bit code run as it stands: every clamp a branch
+// of its own and every texel a byte-register write chained to the previous
+// pixel. What the show runs is the same program translated into host code
+// that computes the same bytes (see Translate below).
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "intro/intro.h"
 
@@ -29,11 +37,15 @@ struct BeamList {
 BeamList List;
 
 using Program = void (*)(uint8_t* destination, const uint8_t* texture, const uint8_t* table);
-Program Executable = nullptr;
-#if VARN_INTRO_CODEGEN
-void* Mapping = nullptr;
-size_t MappingSize = 0;
-#endif
+
+// One block of host code: written while writable, then made read+execute.
+struct CodeBlock {
+  Program Entry = nullptr;
+  void* Mapping = nullptr;
+  size_t MappingSize = 0;
+};
+CodeBlock AsBuilt;     // the program as built
+CodeBlock Translated;  // the program in host code
 
 // SysV entry: the back buffer arrives in rdi and the texture in rsi, where the
 // program wants them; rbx (callee-saved) takes the light table. Template 13
@@ -47,34 +59,165 @@ void PutBase(uint8_t* p, uint32_t base) {
   p[3] = uint8_t(base >> 24);
 }
 
-void ReleaseExecutable() {
+void Release(CodeBlock& block) {
 #if VARN_INTRO_CODEGEN
-  if (Mapping) munmap(Mapping, MappingSize);
-  Mapping = nullptr;
-  MappingSize = 0;
+  if (block.Mapping) munmap(block.Mapping, block.MappingSize);
 #endif
-  Executable = nullptr;
+  block = CodeBlock{};
 }
 
-// Written first, then made executable: never writable and executable at once.
-void MakeExecutable(const uint8_t* code, size_t length) {
-  ReleaseExecutable();
 #if VARN_INTRO_CODEGEN
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t size = (sizeof(kEntry) + length + page - 1) / page * page;
-  // Populated at once: 2 MB faulted in page by page costs more than the copy.
-  void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (m == MAP_FAILED) return;
-  uint8_t* bytes = static_cast<uint8_t*>(m);
-  std::memcpy(bytes, kEntry, sizeof(kEntry));
-  std::memcpy(bytes + sizeof(kEntry), code, length);
-  if (mprotect(m, size, PROT_READ | PROT_EXEC) != 0) {
-    munmap(m, size);
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Maps room for `length` bytes. With `huge`, the block starts on a 2 MB
+// boundary and asks for huge pages: 2 MB of straight-line code otherwise
+// misses the instruction TLB every 4 KB. Null when no memory could be had.
+uint8_t* MapWritable(size_t length, bool huge, CodeBlock& block) {
+  if (!huge) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t size = (length + page - 1) / page * page;
+    // Populated at once: 2 MB faulted in page by page costs more than the copy.
+    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    block.Mapping = m;
+    block.MappingSize = size;
+    return static_cast<uint8_t*>(m);
+  }
+  const size_t size = (length + kHugePage - 1) / kHugePage * kHugePage;
+  void* m = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  uint8_t* raw = static_cast<uint8_t*>(m);
+  uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
+  if (aligned > raw) munmap(raw, size_t(aligned - raw));
+  if (aligned + size < raw + size + kHugePage) munmap(aligned + size, size_t(raw + size + kHugePage - (aligned + size)));
+#ifdef MADV_HUGEPAGE
+  madvise(aligned, size, MADV_HUGEPAGE);  // only advice: small pages work too
+#endif
+  block.Mapping = aligned;
+  block.MappingSize = size;
+  return aligned;
+}
+#endif
+
+// Written first, then made executable: never writable and executable at once.
+void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* code, size_t length, bool huge,
+                    CodeBlock& block) {
+  Release(block);
+#if VARN_INTRO_CODEGEN
+  uint8_t* bytes = MapWritable(prefixLength + length, huge, block);
+  if (!bytes) return;
+  if (prefixLength) std::memcpy(bytes, prefix, prefixLength);
+  std::memcpy(bytes + prefixLength, code, length);
+  if (mprotect(block.Mapping, block.MappingSize, PROT_READ | PROT_EXEC) != 0) {
+    Release(block);
     return;
   }
-  Mapping = m;
-  MappingSize = size;
-  Executable = reinterpret_cast<Program>(m);
+  block.Entry = reinterpret_cast<Program>(block.Mapping);
+#else
+  (void)prefix;
+  (void)prefixLength;
+  (void)code;
+  (void)length;
+  (void)huge;
+#endif
+}
+
+// The translation into x86-64 code. Per lit pixel, with rsi the texture, rdx
+// the light table, rdi the back buffer and ebx = 255 (rbx saved and restored):
+//   movzx eax, byte [rsi+e0]
+//   movzx ecx, byte [rsi+ek]; add eax, ecx     for each further layer
+//   cmp eax, ebx; cmova eax, ebx               the clamp, without a branch
+//   movzx eax, byte [rdx+rax+g*256]
+//   mov [rdi+p-base], al                       (see Store)
+// Whole-register loads leave no pixel waiting on the one before it. Pixels
+// that only take their background byte get no code: the caller copies the
+// background under the program first. The code is still about 1.9 MB, read
+// once per pass from beyond L2, so every byte left out counts; the block is
+// mapped on huge pages (see MapWritable).
+class Translator {
+ public:
+  explicit Translator(size_t reserve) { out_.reserve(reserve); }
+
+  // Translates the program of the given length; false when its bytes are
+  // not the templates in the order the builder writes them.
+  bool Run(const uint8_t* code, size_t length) {
+    Put({0x53, 0xBB, 0xFF, 0x00, 0x00, 0x00});  // push rbx; mov ebx, 255
+    size_t i = 0;
+    if (!Match(code, length, i, {0x33, 0xC9})) return false;
+    while (i < length) {
+      if (Match(code, length, i, {0x5B, 0xC3})) {
+        Put({0x5B, 0xC3});  // pop rbx; ret
+        return i == length;
+      }
+      if (i + 7 <= length && code[i] == 0xC6 && code[i + 1] == 0x87) {
+        i += 7;  // background only
+        continue;
+      }
+      if (i + 6 <= length && code[i] == 0x8A && code[i + 1] == 0x9E) {  // one layer
+        Put({0x0F, 0xB6, 0x86});
+        PutBase(code + i + 2);
+        i += 6;
+      } else if (Match(code, length, i, {0x33, 0xC0}) && i + 6 <= length && code[i] == 0x8A && code[i + 1] == 0x86) {
+        Put({0x0F, 0xB6, 0x86});
+        PutBase(code + i + 2);
+        i += 6;
+        while (i + 8 <= length && code[i] == 0x8A && code[i + 1] == 0x8E && code[i + 6] == 0x03 && code[i + 7] == 0xC1) {
+          Put({0x0F, 0xB6, 0x8E});  // movzx ecx, byte [rsi+ek]
+          PutBase(code + i + 2);
+          Put({0x01, 0xC8});  // add eax, ecx
+          i += 8;
+        }
+        if (!Match(code, length, i, {0x3D, 0xFF, 0x00, 0x00, 0x00, 0x7C, 0x02, 0xB0, 0xFF, 0x8A, 0xD8})) return false;
+        Put({0x39, 0xD8, 0x0F, 0x47, 0xC3});  // cmp eax, ebx; cmova eax, ebx
+      } else {
+        return false;
+      }
+      if (i + 12 > length || code[i] != 0x8A || code[i + 1] != 0x8B || code[i + 6] != 0x88 || code[i + 7] != 0x8F) {
+        return false;
+      }
+      Put({0x0F, 0xB6, 0x84, 0x02});  // movzx eax, byte [rdx+rax+g*256]
+      PutBase(code + i + 2);
+      Store(uint32_t(code[i + 8]) | uint32_t(code[i + 9]) << 8 | uint32_t(code[i + 10]) << 16 |
+            uint32_t(code[i + 11]) << 24);
+      i += 12;
+    }
+    return false;
+  }
+  const std::vector<uint8_t>& Code() const { return out_; }
+
+ private:
+  static bool Match(const uint8_t* code, size_t length, size_t& i, std::initializer_list<uint8_t> bytes) {
+    if (i + bytes.size() > length || !std::equal(bytes.begin(), bytes.end(), code + i)) return false;
+    i += bytes.size();
+    return true;
+  }
+  void Put(std::initializer_list<uint8_t> bytes) { out_.insert(out_.end(), bytes); }
+  void PutBase(const uint8_t* base) { out_.insert(out_.end(), base, base + 4); }
+  // mov [rdi+disp8], al: rdi follows the pixels (they come in ascending
+  // order), moved on with an add when a pixel lies out of a byte's reach.
+  void Store(uint32_t pixel) {
+    int64_t delta = int64_t(pixel) - destination_;
+    if (delta < -128 || delta > 127) {
+      const int64_t step = delta + 128;  // the pixel at -128: the next 255 bytes in reach
+      Put({0x48, 0x81, 0xC7});            // add rdi, imm32
+      uint8_t d[4];
+      ::PutBase(d, uint32_t(int32_t(step)));
+      PutBase(d);
+      destination_ += step;
+      delta = -128;
+    }
+    Put({0x88, 0x47, uint8_t(int8_t(delta))});
+  }
+  std::vector<uint8_t> out_;
+  int64_t destination_ = 0;  // the pixel rdi points at
+};
+
+void Translate(const uint8_t* code, size_t length) {
+  Release(Translated);
+#if VARN_INTRO_CODEGEN
+  Translator translator(length);
+  if (!translator.Run(code, length)) return;
+  MakeExecutable(nullptr, 0, translator.Code().data(), translator.Code().size(), true, Translated);
 #else
   (void)code;
   (void)length;
@@ -147,17 +290,28 @@ void BuildBeamProgram() {
     }
   }
   length += GenerateCode(code + length, 13, 0, 0);
-  MakeExecutable(code, size_t(length));
+  MakeExecutable(kEntry, sizeof(kEntry), code, size_t(length), false, AsBuilt);
+  Translate(code, size_t(length));
 }
 
-bool GeneratedCodeReady() { return Executable != nullptr; }
+bool GeneratedCodeReady() { return AsBuilt.Entry != nullptr; }
+bool TranslatedCodeReady() { return Translated.Entry != nullptr; }
 
 void DrawTooGenerated(const uint8_t* table) {
-  if (!Executable) {
+  if (!AsBuilt.Entry) {
     DrawTooInterpreted(table);
     return;
   }
-  Executable(IntroBuffers.PLogic, TextureBase(), table);
+  AsBuilt.Entry(IntroBuffers.PLogic, TextureBase(), table);
+}
+
+void DrawTooTranslated(const uint8_t* table) {
+  if (!Translated.Entry) {
+    DrawTooInterpreted(table);
+    return;
+  }
+  std::memcpy(IntroBuffers.PLogic + kFirstPixel, List.Background, kProgramPixels);
+  Translated.Entry(IntroBuffers.PLogic, TextureBase(), table);
 }
 
 void DrawTooInterpreted(const uint8_t* table) {
@@ -179,4 +333,4 @@ void DrawTooInterpreted(const uint8_t* table) {
   }
 }
 
-void DrawToo(const uint8_t* table) { DrawTooGenerated(table); }
+void DrawToo(const uint8_t* table) { DrawTooTranslated(table); }

@@ -173,11 +173,14 @@ int GenerateCode(uint8_t* CodePointer, int CodeNumber, uint32_t Base, uint8_t Va
 void BuildBeamProgram();
 // Runs the beam program with the given light table, by whichever way is at hand.
 void DrawToo(const uint8_t* table);
-// The two ways, by name (the generated one falls back to the interpreter
+// The three ways, by name: the program as built, its translation into host
+// code, and the interpreter (the first two fall back to the interpreter
 // where no executable code could be made).
 void DrawTooGenerated(const uint8_t* table);
+void DrawTooTranslated(const uint8_t* table);
 void DrawTooInterpreted(const uint8_t* table);
 bool GeneratedCodeReady();
+bool TranslatedCodeReady();
 
 // ---------------------------------------------------------------------------
 // Fire

@@ -6,6 +6,10 @@
 #include "common/fp.h"
 #include "metaballs/lattice.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 BLOB_SET Blob;
 BLOB_SET* O_Blob;
 float Slice[3];
@@ -94,6 +98,108 @@ float Do_V2() {
   return w * (x * x * (y * y + z * z) + 0.1f) - b.Threshold;
 }
 
+namespace {
+
+// Several points at once: every lane does the scalar routine's float
+// operations in the scalar order (no fused or reordered operation), so each
+// lane's value equals the scalar one bit for bit.
+
+#if defined(__SSE2__)
+// Do_V four points at a time.
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+__m128 DoV4(float x, __m128 y, float z) {
+  const BLOB_SET& b = *O_Blob;
+  __m128 f = _mm_set1_ps(-b.Threshold);
+  alignas(16) int32_t index[4];
+  alignas(16) float term[4];
+  for (int n = b.Nb_Blobs - 1; n >= 0; --n) {
+    const float dx = x - b.Center[n].x;
+    const float dz = z - b.Center[n].z;
+    const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[n].y));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_set1_ps(dx * dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(dz * dz));
+    // cvtps2dq rounds as RoundToInt does and gives -2^31 out of range.
+    const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[n])));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
+    if (_mm_movemask_epi8(in) == 0) continue;
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(i, in));
+    for (int l = 0; l < 4; ++l) term[l] = Blob_Table[index[l]];
+    f = Select(_mm_castsi128_ps(in), _mm_add_ps(f, _mm_load_ps(term)), f);
+  }
+  return f;
+}
+
+#endif
+
+// Do_V2 eight points at a time.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+// An AVX2 clone where the processor has it, chosen by an ifunc at load.
+__attribute__((target_clones("avx2", "default")))
+#endif
+void DoV2Row(float x0, const float* ys, float z0, uint32_t mask, float* out) {
+  const BLOB_SET& b = *O_Blob;
+  const float t = -b.Threshold;
+  const Floats8 outside = {t, t, t, t, t, t, t, t};
+  const float xx = x0 * x0, zz = z0 * z0;
+  for (int j = 0; j < 32; j += 8) {
+    if (((mask >> j) & 0xFF) == 0) continue;
+    Floats8 y;
+    std::memcpy(&y, ys + j, sizeof y);
+    const Floats8 w = 1.0f - ((xx + y * y) + zz) * b.Inv_Radius2[0];
+    Ints8 bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    const Ints8 negative = bits < 0;  // the sign bit, as for a scalar
+    int64_t n[4];
+    std::memcpy(n, &negative, sizeof n);
+    if ((n[0] & n[1] & n[2] & n[3]) == -1) {
+      std::memcpy(out + j, &outside, sizeof outside);
+      continue;
+    }
+    Floats8 x = {x0, x0, x0, x0, x0, x0, x0, x0}, z = {z0, z0, z0, z0, z0, z0, z0, z0};
+    for (int step = 0; step < 3; ++step) {
+      const Floats8 s = y * y + z * z;
+      const Floats8 wx = w * x;
+      const Floats8 nx = wx * wx - s + b.Center[0].x;
+      const Floats8 ny = wx * y + b.Center[0].y;
+      const Floats8 nz = wx * z + b.Center[0].z;
+      x = nx, y = ny, z = nz;
+    }
+    const Floats8 f = w * (x * x * (y * y + z * z) + 0.1f) - b.Threshold;
+    const Floats8 result = negative ? outside : f;
+    std::memcpy(out + j, &result, sizeof result);
+  }
+}
+
+}  // namespace
+
+void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out) {
+  if (field == Do_V2) {
+    DoV2Row(x, ys, z, mask, out);
+    return;
+  }
+#if defined(__SSE2__)
+  if (field == Do_V) {
+    for (int j = 0; j < 32; j += 4) {
+      if (((mask >> j) & 0xF) == 0) continue;
+      _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z));
+    }
+    return;
+  }
+#endif
+  for (int j = 0; j < 32; ++j) {
+    if (!((mask >> j) & 1)) continue;
+    Slice[0] = x;
+    Slice[1] = ys[j];
+    Slice[2] = z;
+    out[j] = field();
+  }
+}
+
 void Compute_MC_Normal(int vertex) {
   const BLOB_SET& b = *O_Blob;
   const VECTOR& v = MC_Blob->Mesh_Vertex[vertex];
@@ -122,10 +228,58 @@ void Compute_MC_Normal(int vertex) {
 
 void Compute_MC_Normal2(int) {}
 
+namespace {
+
+#if defined(__SSE2__)
+// Four vectors made unit at once, as the scalar code does each: n times
+// 1/sqrt(|n|^2), or (0, 0, 0) where |n|^2 is zero.
+inline void Normalise4(__m128& x, __m128& y, __m128& z) {
+  const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+  const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+  const __m128 keep = _mm_cmpneq_ps(l2, _mm_setzero_ps());
+  x = _mm_and_ps(keep, _mm_mul_ps(x, inv));
+  y = _mm_and_ps(keep, _mm_mul_ps(y, inv));
+  z = _mm_and_ps(keep, _mm_mul_ps(z, inv));
+}
+
+inline void Unpack4(const __m128& x, const __m128& y, const __m128& z, VECTOR* const out[4]) {
+  alignas(16) float fx[4], fy[4], fz[4];
+  _mm_store_ps(fx, x);
+  _mm_store_ps(fy, y);
+  _mm_store_ps(fz, z);
+  for (int l = 0; l < 4; ++l) *out[l] = VECTOR{fx[l], fy[l], fz[l]};
+}
+#endif
+
+}  // namespace
+
 void Mesh_Store_Normals2(MESH* mesh) {
   mesh->Normal_Flags |= 0x40;
-  for (int i = 0; i < mesh->Nb_Polys; ++i)
-    mesh->Mesh_Polys[i].No = FaceNormal(mesh->Mesh_Vertex, mesh->Mesh_Polys[i]);
+  int i = 0;
+#if defined(__SSE2__)
+  const VECTOR* v = mesh->Mesh_Vertex;
+  for (; i + 4 <= mesh->Nb_Polys; i += 4) {
+    alignas(16) float c[9][4];  // a, b and the cross product's inputs by lane
+    VECTOR* out[4];
+    for (int l = 0; l < 4; ++l) {
+      const POLY& p = mesh->Mesh_Polys[i + l];
+      const VECTOR& q0 = v[p.Pt[0]];
+      const VECTOR& q1 = v[p.Pt[1]];
+      const VECTOR& q2 = v[p.Pt[2]];
+      c[0][l] = q1.x - q0.x, c[1][l] = q1.y - q0.y, c[2][l] = q1.z - q0.z;
+      c[3][l] = q2.x - q0.x, c[4][l] = q2.y - q0.y, c[5][l] = q2.z - q0.z;
+      out[l] = &mesh->Mesh_Polys[i + l].No;
+    }
+    const __m128 ax = _mm_load_ps(c[0]), ay = _mm_load_ps(c[1]), az = _mm_load_ps(c[2]);
+    const __m128 bx = _mm_load_ps(c[3]), by = _mm_load_ps(c[4]), bz = _mm_load_ps(c[5]);
+    __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+    __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+    __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+    Normalise4(nx, ny, nz);
+    Unpack4(nx, ny, nz, out);
+  }
+#endif
+  for (; i < mesh->Nb_Polys; ++i) mesh->Mesh_Polys[i].No = FaceNormal(mesh->Mesh_Vertex, mesh->Mesh_Polys[i]);
 }
 
 void Average_Normals(MESH* mesh) {
@@ -143,7 +297,22 @@ void Average_Normals(MESH* mesh) {
       n.z += p.No.z;
     }
   }
-  for (int i = mesh->Nb_Vtx - 1; i >= 0; --i) {
+  // Each vertex on its own: the order does not matter.
+  int last = mesh->Nb_Vtx - 1;
+#if defined(__SSE2__)
+  for (; last >= 3; last -= 4) {
+    VECTOR* out[4];
+    alignas(16) float c[3][4];
+    for (int l = 0; l < 4; ++l) {
+      out[l] = &normals[last - l];
+      c[0][l] = out[l]->x, c[1][l] = out[l]->y, c[2][l] = out[l]->z;
+    }
+    __m128 x = _mm_load_ps(c[0]), y = _mm_load_ps(c[1]), z = _mm_load_ps(c[2]);
+    Normalise4(x, y, z);
+    Unpack4(x, y, z, out);
+  }
+#endif
+  for (int i = last; i >= 0; --i) {
     VECTOR& n = normals[i];
     const float l2 = n.x * n.x + n.y * n.y + n.z * n.z;
     if (l2 == 0.0f) {

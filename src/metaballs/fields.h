@@ -36,6 +36,12 @@ void Build_Default_Blob_Table();
 float Do_V();
 float Do_V2();
 
+// `field` (Do_V, Do_V2 or any routine of that form) at the points
+// (x, ys[j], z) for every j whose bit is set in `mask` (j = 0 .. 31), into
+// out[j]: the values the routine gives point by point, bit for bit. Other
+// entries of out are left undefined. Slice is left undefined.
+void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out);
+
 void Compute_MC_Normal(int vertex);
 // The full-scan build's normal routine: its normals come from Average_Normals.
 void Compute_MC_Normal2(int vertex);

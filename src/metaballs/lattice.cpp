@@ -6,6 +6,10 @@
 
 #include "metaballs/cases.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 float MC_SCALE_X, MC_SCALE_Y, MC_SCALE_Z;
 float MC_OFF_X, MC_OFF_Y, MC_OFF_Z;
 
@@ -52,6 +56,108 @@ void AccumulateCoords(float* out, float origin, float cell) {
   for (int n = 1; n < kLattice; ++n) out[n] = v = v + cell;
 }
 
+// Bit k of each of the 32 words, as bit j of the result.
+inline uint32_t RowBits(const uint32_t* words, int k) {
+#if defined(__SSE2__)
+  const __m128i count = _mm_cvtsi32_si128(31 - k);
+  uint32_t bits = 0;
+  for (int j = 0; j < kLattice; j += 4) {
+    const __m128i w = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j)), count);
+    bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(w))) << j;
+  }
+  return bits;
+#else
+  uint32_t bits = 0;
+  for (int j = 0; j < kLattice; ++j) bits |= ((words[j] >> k) & 1u) << j;
+  return bits;
+#endif
+}
+
+// Each bit of a byte as a byte of 0xFF or 0, lowest bit first.
+struct ByteMasks {
+  uint64_t of[256];
+  constexpr ByteMasks() : of() {
+    for (int b = 0; b < 256; ++b)
+      for (int n = 0; n < 8; ++n)
+        if ((b >> n) & 1) of[b] |= uint64_t{0xFF} << (8 * n);
+  }
+};
+constexpr ByteMasks kByteMasks;
+
+// For each bit j of `points` (columns 1 to 30): cases[j] |= here and
+// cases[j + 1] |= next, for the 32 case bytes of a row.
+inline void SpreadCorners(uint8_t* cases, uint32_t points, uint8_t here, uint8_t next) {
+  const uint64_t h = here * 0x0101010101010101ull, n = next * 0x0101010101010101ull;
+  const uint32_t shifted = points << 1;
+  for (int q = 0; q < 4; ++q) {
+    uint64_t word;
+    std::memcpy(&word, cases + 8 * q, 8);
+    word |= (kByteMasks.of[(points >> (8 * q)) & 0xFF] & h) | (kByteMasks.of[(shifted >> (8 * q)) & 0xFF] & n);
+    std::memcpy(cases + 8 * q, &word, 8);
+  }
+}
+
+// Stores the row's new values: for each column j of `active`, Slice_B and
+// Evaluated take the point, and Flags1 loses it when it is outside. Returns
+// the columns found outside (sign bit set).
+inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* values) {
+#if defined(__SSE2__)
+  alignas(16) static constexpr uint32_t kLanes[16][4] = {
+      {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
+      {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
+      {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
+  const __m128i bits = _mm_set1_epi32(static_cast<int>(bit));
+  uint32_t negative = 0;
+  for (int j = 0; j < kLattice; j += 4) {
+    const uint32_t nibble = (active >> j) & 0xF;
+    if (nibble == 0) continue;
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[nibble]));
+    const __m128 v = _mm_loadu_ps(values + j);
+    float* slice = Slice_B + row + j;
+    const __m128 old = _mm_loadu_ps(slice);
+    const __m128 laneMask = _mm_castsi128_ps(lanes);
+    _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(laneMask, v), _mm_andnot_ps(laneMask, old)));
+    __m128i* evaluated = reinterpret_cast<__m128i*>(Evaluated + row + j);
+    _mm_storeu_si128(evaluated, _mm_or_si128(_mm_loadu_si128(evaluated), _mm_and_si128(lanes, bits)));
+    const __m128i outside = _mm_and_si128(lanes, _mm_srai_epi32(_mm_castps_si128(v), 31));
+    __m128i* flags = reinterpret_cast<__m128i*>(Flags1 + row + j);
+    _mm_storeu_si128(flags, _mm_andnot_si128(_mm_and_si128(outside, bits), _mm_loadu_si128(flags)));
+    negative |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside))) << j;
+  }
+  return negative;
+#else
+  uint32_t negative = 0;
+  for (uint32_t m = active; m != 0; m &= m - 1) {
+    const int j = __builtin_ctz(m);
+    Slice_B[row + j] = values[j];
+    Evaluated[row + j] |= bit;
+    if (std::signbit(values[j])) {
+      Flags1[row + j] &= ~bit;
+      negative |= 1u << j;
+    }
+  }
+  return negative;
+#endif
+}
+
+// Bit j set where case byte j is neither 0 nor 255.
+inline uint32_t CrossedCubes(const uint8_t* c) {
+#if defined(__SSE2__)
+  uint32_t plain = 0;
+  for (int j = 0; j < kLattice; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
+    const __m128i none = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    const __m128i all = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
+    plain |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(none, all))) << j;
+  }
+  return ~plain;
+#else
+  uint32_t crossed = 0;
+  for (int j = 0; j < kLattice; ++j) crossed |= static_cast<uint32_t>(c[j] != 0 && c[j] != 255) << j;
+  return crossed;
+#endif
+}
+
 float FieldAt(int e, int k) {
   const float saved[3] = {Slice[0], Slice[1], Slice[2]};
   Slice[0] = CoordX[e / kLattice];
@@ -94,7 +200,9 @@ uint16_t NewVertex(int e, int axis) {
   const uint16_t index = static_cast<uint16_t>(mesh.Nb_Vtx);
   mesh.Mesh_Vertex[index] = v;
   ++mesh.Nb_Vtx;
-  Compute_MC_Normal(index);
+  // A full-scan build replaces every vertex normal by the average of its
+  // faces' normals, so there the gradient normal would be thrown away.
+  if (_Compute_MC_Normal_ == Compute_MC_Normal) Compute_MC_Normal(index);
   return index;
 }
 
@@ -133,26 +241,34 @@ void MC_Grow_Neighbours() {
   }
 }
 
+// The edge handlers without a dispatch per edge: every cache a cube reads is
+// read before any handler of the cube writes it (that is what the visiting
+// order guarantees), so the reads come first, then the cache writes and the
+// new vertices of the edges the case lists, the vertices in visiting order.
 void Emit_MC_Polys3(int e, uint8_t c) {
-  uint16_t L[12];
-  const int j = ScanJ;
+  uint32_t has = 0;
   for (const uint8_t m : Edge_Order[c]) {
     if (m == 0xFF) break;
-    switch (m) {
-      case 0: L[0] = X_Edge[e]; break;
-      case 1: L[1] = Y_Edge[e + kLattice]; break;
-      case 2: L[2] = X_Edge[e + 1]; break;
-      case 3: L[3] = Y_Edge[e]; break;
-      case 4: X_Edge[e] = L[4] = Vtx_6; break;
-      case 5: Top_yEdge[j] = L[5] = NewVertex(e, 1); break;
-      case 6: Vtx_6 = L[6] = NewVertex(e, 0); break;
-      case 7: Y_Edge[e] = L[7] = Top_yEdge[j]; break;
-      case 8: L[8] = Z_Edge[j]; break;
-      case 9: Z_Edge[j] = L[9] = Vtx_10; break;
-      case 10: Vtx_10 = L[10] = NewVertex(e, 2); break;
-      case 11: L[11] = Z_Edge[j + 1]; break;
-    }
+    if (m < 12) has |= 1u << m;
   }
+  const int j = ScanJ;
+  uint16_t L[12];
+  L[0] = X_Edge[e];
+  L[1] = Y_Edge[e + kLattice];
+  L[2] = X_Edge[e + 1];
+  L[3] = Y_Edge[e];
+  L[4] = Vtx_6;
+  L[7] = Top_yEdge[j];
+  L[8] = Z_Edge[j];
+  L[9] = Vtx_10;
+  L[11] = Z_Edge[j + 1];
+  L[5] = L[6] = L[10] = 0xFFFF;
+  if (has & (1u << 4)) X_Edge[e] = L[4];
+  if (has & (1u << 7)) Y_Edge[e] = L[7];
+  if (has & (1u << 9)) Z_Edge[j] = L[9];
+  if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(e, 0);
+  if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(e, 1);
+  if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(e, 2);
   MESH& mesh = *MC_Blob;
   const uint8_t* tri = Poly_Order[c];
   for (; tri[0] != 0xFF; tri += 3) {
@@ -167,48 +283,58 @@ void Emit_MC_Polys3(int e, uint8_t c) {
   }
 }
 
+// Row by row: first the row's points of the active set, their field values
+// formed together and their corner bits spread, then the row's cubes. No
+// cube of a row reads what a later point of the same row writes, so this
+// gives what a point-then-cube walk gives. Only the cubes the surface
+// crosses are visited one by one.
 void Emit_MC_Polys2() {
   AccumulateCoords(CoordX, MC_OFF_X, MC_SCALE_X);
   AccumulateCoords(CoordY, MC_OFF_Y, MC_SCALE_Y);
   AccumulateCoords(CoordZ, MC_OFF_Z, MC_SCALE_Z);
   std::memset(Evaluated, 0, sizeof Evaluated);
+  float values[kLattice];
   for (int k = 1; k < kLattice; ++k) {
     std::swap(Slice_A, Slice_B);
     std::swap(Flags_A, Flags_B);
     ScanK = k;
     const uint32_t bit = 1u << k;
     for (int i = 1; i <= 30; ++i) {
-      for (int j = 1; j <= 30; ++j) {
-        const int e = i * kLattice + j;
+      const int row = i * kLattice;
+      const uint32_t active = RowBits(Flags1 + row, k) & 0x7FFFFFFEu;  // columns 1 to 30
+      if (active != 0) {
+        FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values);
+        const uint32_t negative = StoreRow(row, bit, active, values);
+        // An inside point ORs its corner bit into the eight cubes around it.
+        const uint32_t inside = active & ~negative;
+        if (inside != 0) {
+          SpreadCorners(Flags_B + row, inside, 0x04, 0x02);
+          SpreadCorners(Flags_B + row + kLattice, inside, 0x08, 0x01);
+          SpreadCorners(Flags_A + row, inside, 0x40, 0x20);
+          SpreadCorners(Flags_A + row + kLattice, inside, 0x80, 0x10);
+        }
+      }
+      // The row's case bytes, columns 1 to 30: each is read and cleared, and
+      // the cubes that the surface crosses (neither 0 nor 255) are emitted.
+      uint8_t* cases = Flags_A + row;
+      uint8_t c[kLattice];
+      std::memcpy(c, cases, kLattice);
+      const uint32_t crossed = CrossedCubes(c) & 0x7FFFFFFEu;
+      std::memset(cases + 1, 0, 30);
+      for (uint32_t m = crossed; m != 0; m &= m - 1) {
+        const int j = __builtin_ctz(m);
         Slice[0] = CoordX[i];
         Slice[1] = CoordY[j];
         Slice[2] = CoordZ[k];
-        if (Flags1[e] & bit) {
-          const float f = _Do_V_();
-          Slice_B[e] = f;
-          Evaluated[e] |= bit;
-          if (std::signbit(f)) {
-            Flags1[e] &= ~bit;
-          } else {
-            Flags_B[e] |= 0x04;
-            Flags_B[e + 1] |= 0x02;
-            Flags_B[e + kLattice] |= 0x08;
-            Flags_B[e + kLattice + 1] |= 0x01;
-            Flags_A[e] |= 0x40;
-            Flags_A[e + 1] |= 0x20;
-            Flags_A[e + kLattice] |= 0x80;
-            Flags_A[e + kLattice + 1] |= 0x10;
-          }
-        }
-        const uint8_t c = Flags_A[e];
-        Flags_A[e] = 0;
-        if (c != 0 && c != 255) {
-          ScanJ = j;
-          Emit_MC_Polys3(e, c);
-        }
+        ScanJ = j;
+        Emit_MC_Polys3(row + j, c[j]);
       }
     }
   }
+  // Where a point-by-point walk leaves the point: the last one visited.
+  Slice[0] = CoordX[30];
+  Slice[1] = CoordY[30];
+  Slice[2] = CoordZ[kLattice - 1];
 }
 
 namespace {

@@ -130,6 +130,13 @@ TEST_F(PresentTest, AntialiasedAtWideDistancesStaysInsideTheBuffers) {
   EXPECT_EQ(Lfb32(0), 0x007E7E7Eu);
   EXPECT_EQ(Lfb32(256000 - 1), 0x007E7E7Eu);
   EXPECT_EQ(Lfb32(640 * 200), 0x00FCFCFCu);
+  // A neighbour just past the buffer reads as colour 0 whatever lies there
+  // (here the frame counter's low byte, colour 1).
+  std::memset(QueltBSS.BackBuffer, 1, 256000);
+  QueltBSS.AnimFrame = 0x0101;
+  PresentFrame();
+  EXPECT_EQ(Lfb32(256000 - 640 * 31), 0x00BDBDBDu);
+  EXPECT_EQ(Lfb32(256000 - 640 * 31 - 1), 0x00FCFCFCu);  // its lower neighbour is the buffer's last byte
 }
 
 }  // namespace

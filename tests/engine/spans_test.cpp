@@ -101,6 +101,12 @@ TEST_F(SpanWalk, TailStepRoundsToNearestEven) {
   EXPECT_EQ(span::TailStep(107, 100, 0.5f), 4);  // 3.5
   EXPECT_EQ(span::TailStep(93, 100, 0.5f), -4);  // -3.5
   EXPECT_EQ(span::TailStep(0x80000000u, 0, 1.0f), INT32_MIN);
+  // A difference of 31 bits: the exact product lies just above a float tie,
+  // a product rounded to double first lands on the tie and goes to even.
+  const float third = 1.0f / 3.0f;
+  EXPECT_EQ(span::TailStep(0x5A000003u, 0, third), 503316512);
+  EXPECT_EQ(span::TailStep(0, 0x5A000003u, third), -503316512);
+  EXPECT_EQ(span::TailStep(0x20000003u, 3, third), 178956976);  // 2^29: still exact in a double
 }
 
 TEST_F(SpanWalk, ThirtyOnePixelsUseReciprocalFourteen) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -79,13 +80,17 @@ TEST_F(RendererFixture, ZeroOneAndSeveralLayers) {
   AddLayers(7003, {0x0408, 0x0408, 0x0408, 0x0408, 0x0408, 0x0408, 0x0408});
   AddLayers(7004, {0xFFFF});                  // a texel nobody wrote
   AddLayers(100, {0x0105});                   // row 0: never drawn
+  AddLayers(6400, {0x0206});                  // the first and the last pixel drawn,
+  AddLayers(63999, {0x0105, 0x0206});         // far from the others
   BuildBeamProgram();
-  EXPECT_EQ(Intro.GenCodeLength, 2 + 57595 * 7 + 18 + 18 + (23 + 16) * 2 + (23 + 56) + 2);
+  EXPECT_EQ(Intro.GenCodeLength, 2 + 57593 * 7 + 18 * 3 + (23 + 16) * 3 + (23 + 56) + 2);
 
-  for (int way = 0; way < 2; ++way) {
+  for (int way = 0; way < 3; ++way) {
     std::memset(IntroBuffers.PLogic, 0xAB, kScreenPixels);
     if (way == 0) {
       DrawTooGenerated(table);
+    } else if (way == 1) {
+      DrawTooTranslated(table);
     } else {
       DrawTooInterpreted(table);
     }
@@ -96,8 +101,10 @@ TEST_F(RendererFixture, ZeroOneAndSeveralLayers) {
     EXPECT_EQ(out[7003], 21) << way;
     EXPECT_EQ(out[7004], 0) << way;
     EXPECT_EQ(out[7005], uint8_t(7005 * 7)) << way;  // no layer: the background byte itself
-    EXPECT_EQ(out[6400], uint8_t(6400 * 7)) << way;
-    EXPECT_EQ(out[63999], uint8_t(63999 * 7)) << way;
+    EXPECT_EQ(out[6401], uint8_t(6401 * 7)) << way;
+    EXPECT_EQ(out[63998], uint8_t(63998 * 7)) << way;
+    EXPECT_EQ(out[6400], table[uint8_t(6400 * 7) * 256 + 100]) << way;
+    EXPECT_EQ(out[63999], table[uint8_t(63999 * 7) * 256 + 255]) << way;
     for (int p = 0; p < 6400; ++p) ASSERT_EQ(out[p], 0xAB) << way << " " << p;
   }
 }
@@ -106,6 +113,7 @@ TEST_F(RendererFixture, ZeroOneAndSeveralLayers) {
 TEST_F(RendererFixture, MachineCodeIsMadeOnX86) {
   BuildBeamProgram();
   EXPECT_TRUE(GeneratedCodeReady());
+  EXPECT_TRUE(TranslatedCodeReady());
 }
 #endif
 
@@ -125,19 +133,24 @@ void Reference(const uint8_t* table, uint8_t* out) {
   }
 }
 
-TEST(BeamRenderer, GeneratedAndInterpretedAgreeOverManyFireSteps) {
+TEST(BeamRenderer, GeneratedTranslatedAndInterpretedAgreeOverManyFireSteps) {
   intro_test::Prepared();
-  std::vector<uint8_t> generated(64000), interpreted(64000), reference(64000, 0);
+  std::vector<uint8_t> generated(64000), translated(64000), interpreted(64000), reference(64000, 0);
   int lit = 0;
   for (int step = 0; step < 300; ++step) {
     FireTexture();
     std::memset(IntroBuffers.PLogic, 0, 64000);
     DrawTooGenerated(Intro.LightTable);
     std::memcpy(generated.data(), IntroBuffers.PLogic, 64000);
+    std::memset(IntroBuffers.PLogic, 0x5A, 64000);
+    DrawTooTranslated(Intro.LightTable);
+    std::memcpy(translated.data(), IntroBuffers.PLogic, 64000);
     std::memset(IntroBuffers.PLogic, 0, 64000);
     DrawTooInterpreted(Intro.LightTable);
     std::memcpy(interpreted.data(), IntroBuffers.PLogic, 64000);
     ASSERT_EQ(generated, interpreted) << "step " << step;
+    ASSERT_TRUE(std::equal(translated.begin() + 6400, translated.end(), interpreted.begin() + 6400)) << "step " << step;
+    ASSERT_TRUE(std::all_of(translated.begin(), translated.begin() + 6400, [](uint8_t b) { return b == 0x5A; }));
     if (step % 50 == 49) {
       Reference(Intro.LightTable, reference.data());
       ASSERT_EQ(generated, reference) << "step " << step;

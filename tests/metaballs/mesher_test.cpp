@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -11,19 +12,12 @@
 #include "metaballs/fields.h"
 #include "metaballs/lattice.h"
 #include "metaballs/mesh.h"
+#include "window_walk.h"
 
 namespace {
 
 // The mesher as the program finds it at load: every static zero.
-void LoadFresh() {
-  Blob = BLOB_SET{};
-  Blob_Mesh = MESH{};
-  std::memset(Static_Vertex, 0, sizeof Static_Vertex);
-  std::memset(Static_Normals, 0, sizeof Static_Normals);
-  std::memset(Static_Polys, 0, sizeof Static_Polys);
-  std::memset(MC_Last_Flags, 0, sizeof MC_Last_Flags);
-  Init_Blobs();
-}
+using window_walk::LoadFresh;
 
 struct MeshCheck {
   bool closed_and_oriented = true;
@@ -137,6 +131,33 @@ TEST(Fields, NormalsWithoutDirectionAreZero) {
   n[0] = {5, 5, 5};
   Average_Normals(&m);
   EXPECT_EQ(n[0].x, 0.0f);
+
+  // Several at once: degenerate triangles and vertices only they use get
+  // zero normals wherever they stand in the mesh.
+  {
+    VECTOR v6[6] = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}};
+    VECTOR n6[6];
+    POLY p5[5] = {};
+    const uint16_t corners[5][3] = {{0, 1, 2}, {0, 2, 3}, {0, 2, 5}, {0, 3, 4}, {0, 4, 2}};
+    for (int t = 0; t < 5; ++t) std::copy(corners[t], corners[t] + 3, p5[t].Pt);
+    MESH m6{};
+    m6.Mesh_Vertex = v6, m6.Mesh_Normals = n6, m6.Mesh_Polys = p5, m6.Nb_Vtx = 6, m6.Nb_Polys = 5;
+    Average_Normals(&m6);
+    const VECTOR faces[5] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int t = 0; t < 5; ++t) {
+      EXPECT_EQ(p5[t].No.x, faces[t].x) << t;
+      EXPECT_EQ(p5[t].No.y, faces[t].y) << t;
+      EXPECT_EQ(p5[t].No.z, faces[t].z) << t;
+    }
+    const float third = 1.0f / std::sqrt(3.0f), half = 1.0f / std::sqrt(2.0f);
+    const VECTOR vertices[6] = {{third, third, third}, {0, 0, 0},   {0, half, half},
+                                {half, 0, half},       {half, half, 0}, {0, 0, 0}};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(n6[i].x, vertices[i].x) << i;
+      EXPECT_EQ(n6[i].y, vertices[i].y) << i;
+      EXPECT_EQ(n6[i].z, vertices[i].z) << i;
+    }
+  }
 
   // A vertex no blob reaches gets a finite (zero) normal.
   MC_Blob = &m;
@@ -389,6 +410,22 @@ TEST(Animation, WholeWindowGivesClosedMeshes) {
   RecordProperty("builds_with_disagreeing_faces", disagreeing);
   RecordProperty("largest_vertices", largest_v);
   RecordProperty("largest_polys", largest_p);
+}
+
+// Every build of the window, vertex for vertex and triangle for triangle,
+// as the mesher first built them.
+TEST(Animation, WholeWindowMeshesAsFirstBuilt) {
+  static const uint64_t kDigests[] = {
+#include "window_digests.inc"
+  };
+  static_assert(sizeof kDigests / sizeof kDigests[0] == window_walk::kLastFrame - window_walk::kFirstFrame + 1);
+  bool same = true;  // reports the first build that differs only
+  window_walk::Walk([&same](int frame) {
+    if (!same) return;
+    same = window_walk::MeshDigest(Blob_Mesh) == kDigests[frame - window_walk::kFirstFrame];
+    EXPECT_TRUE(same) << "frame " << frame << ": " << Blob_Mesh.Nb_Vtx << " vertices, " << Blob_Mesh.Nb_Polys
+                      << " triangles";
+  });
 }
 
 }  // namespace
