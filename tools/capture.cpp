@@ -54,19 +54,8 @@ const char* const kHelp =
     "                     (default: 32, any key)\n"
     "  --no-audio         do not write audio.wav\n";
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "varn_capture: %s\n", message.c_str());
-  std::exit(2);
-}
-
-uint64_t Number(const std::string& text, const char* what) {
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
-    Fail(std::string("bad ") + what + ": \"" + text + "\"");
-  return v;
-}
+[[noreturn]] void Fail(const std::string& message) { tools::Fail("varn_capture", message); }
+uint64_t Number(const std::string& text, const char* what) { return tools::Number("varn_capture", text, what); }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;

@@ -1,7 +1,10 @@
 // The program run whole on the headless machine, as the tools run it.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,6 +13,22 @@
 #include "platform/machine.h"
 
 namespace tools {
+
+// A tool's way out on a bad option or a failed write: the message, status 2.
+[[noreturn]] inline void Fail(const char* tool, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+  std::exit(2);
+}
+
+// An option's whole non-negative number (decimal, or 0x hexadecimal).
+inline uint64_t Number(const char* tool, const std::string& text, const char* what) {
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
+    Fail(tool, std::string("bad ") + what + ": \"" + text + "\"");
+  return v;
+}
 
 // Answers for the program's key reads: the given keys, over and over.
 inline void ScriptGetch(const std::vector<int>& keys) {

@@ -26,6 +26,7 @@
 #include "engine/palette.h"
 #include "engine/state.h"
 #include "host/demo.h"
+#include "headless_show.h"
 #include "host/startup.h"
 #include "platform/machine.h"
 #include "scan_detect.h"
@@ -65,19 +66,8 @@ const char* const kHelp =
     "           measure: percent changed at the change\n"
     "  black    part two: over 80% of the screen pure black; measure: percent\n";
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "varn_scan: %s\n", message.c_str());
-  std::exit(2);
-}
-
-uint64_t Number(const std::string& text, const char* what) {
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || errno != 0 || text[0] == '-')
-    Fail(std::string("bad ") + what + ": \"" + text + "\"");
-  return v;
-}
+[[noreturn]] void Fail(const std::string& message) { tools::Fail("varn_scan", message); }
+uint64_t Number(const std::string& text, const char* what) { return tools::Number("varn_scan", text, what); }
 
 struct Mode {
   const char* name;
@@ -220,13 +210,7 @@ std::vector<Tick> RunShow(const Mode& mode, uint64_t from, uint64_t to, int* sta
 
   std::vector<std::string> args = {"varn"};
   args.insert(args.end(), mode.args.begin(), mode.args.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  try {
-    *status = VarnMain(static_cast<int>(argv.size()), argv.data()) & 0xFF;
-  } catch (const pc::Exit& e) {
-    *status = e.status & 0xFF;
-  }
+  *status = tools::RunVarn(args, "varn_scan");
   return ticks;
 }
 
