@@ -266,6 +266,21 @@ Part1 BuildPart1() {
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 10);
     T.AddPoly({{1595, 409, 235}, {1620, 409, 235}, {1620, 409, 270}, {1595, 409, 270}},
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 52);
+    // The script hides one face of the hall for single frames while the
+    // camera looks west: the lowest panel of the west wall south of the
+    // door. A copy just behind it shows the same stone then, not the void.
+    for (size_t k = 0; k < T.polys.size(); k++) {
+      Poly& p = T.polys[k];
+      V3 a = T.verts[p.c[0].vi];
+      if (p.mat != r.wallMat || p.normal.x < 0.99f || a.x != r.lo.x || a.y != r.lo.y || a.z != r.lo.z) continue;
+      p.tag = kTagBlink;
+      std::vector<V3> pts;
+      std::vector<std::array<float, 2>> uv;
+      for (auto& c : p.c) pts.push_back(T.verts[c.vi] - X * 0.05f), uv.push_back({c.u, c.v});
+      const int mat = p.mat;
+      T.AddPoly(pts, uv, mat, kTagKeep);
+      break;
+    }
     // Carpet runner down the middle.
     Grid(T, {1575, 318, 200.3f}, X, Y, 180, 24, 6, 1, 9, 24);
   }

@@ -265,6 +265,7 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
   for (int g = 2379; g <= 2393; g++) windowsA.push_back(g);
   for (int g = 5248; g <= 5292; g++) panes.push_back(g);
   byTag(0, kTagEmblem, kFirstTick);
+  byTag(0, kTagBlink, {720});
   byTag(1, kTagWindowA, windowsA);
   byTag(1, kTagSolid, std::vector<int>(kSolidFaces.begin() + 1, kSolidFaces.end()));
   byTag(1, kTagShutter, {2148});
