@@ -193,6 +193,7 @@ Part1 BuildPart1() {
     r.tile = 80;
     r.doors[0] = {{1, 0, 3, 4}};
     r.walls[1] = false;  // the east wall is built round the emblem below
+    r.floorHoles = {{1, 3, 9, 5}};  // the carpet runner fills these cells
     Room(T, r);
     // The emblem on the east wall: 4x4 mosaic tiles in a mitred stone frame
     // that fills an opening of the wall, so that no wall face lies behind it.
@@ -281,8 +282,9 @@ Part1 BuildPart1() {
       T.AddPoly(pts, uv, mat, kTagKeep);
       break;
     }
-    // Carpet runner down the middle.
-    Grid(T, {1575, 318, 200.3f}, X, Y, 180, 24, 6, 1, 9, 24);
+    // Carpet runner down the middle, set into the floor's cells on their
+    // corners: lying over the floor, it lost to it in the painter's order.
+    Grid(T, {1585, 310, 200}, X, Y, 160, 40, 8, 2, 9, 40);
   }
   // ---- Corridor and the tram crossing ----
   {
