@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace scenes {
 
@@ -147,6 +148,63 @@ void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* c
   piece({o.r, o.b}, {o.r, o.t}, {i.r, i.t}, {i.r, i.b});  // right
   piece({o.r, o.t}, {o.l, o.t}, {i.l, i.t}, {i.r, i.t});  // top
   piece({o.l, o.t}, {o.l, o.b}, {i.l, i.b}, {i.l, i.t});  // left
+}
+
+int CloseTJoints(Object& ob) {
+  // Vertices bucketed on a coarse grid, so that each edge looks only at
+  // the cells its box covers.
+  const float cell = 16;
+  auto key = [&](float x) { return int(std::floor(x / cell)); };
+  std::map<std::tuple<int, int, int>, std::vector<int>> grid;
+  for (int i = 0; i < int(ob.verts.size()); i++) {
+    const V3& v = ob.verts[i];
+    grid[{key(v.x), key(v.y), key(v.z)}].push_back(i);
+  }
+  int added = 0;
+  for (auto& p : ob.polys) {
+    std::vector<Corner> out;
+    const size_t n = p.c.size();
+    for (size_t k = 0; k < n; k++) {
+      const Corner& c0 = p.c[k];
+      const Corner& c1 = p.c[(k + 1) % n];
+      out.push_back(c0);
+      V3 a = ob.verts[c0.vi], b = ob.verts[c1.vi], e = b - a;
+      float len2 = Dot(e, e);
+      if (len2 < 1e-6f) continue;
+      std::vector<std::pair<float, int>> on;
+      for (int gx = key(std::min(a.x, b.x)); gx <= key(std::max(a.x, b.x)); gx++)
+        for (int gy = key(std::min(a.y, b.y)); gy <= key(std::max(a.y, b.y)); gy++)
+          for (int gz = key(std::min(a.z, b.z)); gz <= key(std::max(a.z, b.z)); gz++) {
+            auto it = grid.find({gx, gy, gz});
+            if (it == grid.end()) continue;
+            for (int vi : it->second) {
+              V3 q = ob.verts[vi] - a;
+              float t = Dot(q, e) / len2;
+              if (t <= 1e-4f || t >= 1 - 1e-4f) continue;
+              V3 d = q - e * t;
+              if (Dot(d, d) > 1e-4f) continue;
+              V3 pa = ob.verts[vi] - a, pb = ob.verts[vi] - b;
+              if (Dot(pa, pa) < 1e-4f || Dot(pb, pb) < 1e-4f) continue;
+              on.push_back({t, vi});
+            }
+          }
+      std::sort(on.begin(), on.end());
+      V3 last = a;
+      for (auto [t, vi] : on) {
+        V3 d = ob.verts[vi] - last;
+        if (Dot(d, d) < 1e-4f) continue;  // a welded twin of the last one
+        last = ob.verts[vi];
+        Corner m = c0;
+        m.vi = vi;
+        m.u = c0.u + (c1.u - c0.u) * t;
+        m.v = c0.v + (c1.v - c0.v) * t;
+        out.push_back(m);
+        added++;
+      }
+    }
+    p.c = out;
+  }
+  return added;
 }
 
 bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) {

@@ -318,8 +318,11 @@ Part1 BuildPart1() {
     Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 27, 40, {{4, 0, 6, 1}});
     // Copper pipes along the corridor's ceiling.
     for (float py : {298.0f, 362.0f}) Tube(T, {1445, py, 272}, X, 3, 120, 6, 16, 20, false);
-    // Rails along the crossing.
-    for (float ry : {1497.0f, 1511.0f})
+    // Rails along the crossing, under the tram's east half: its roof lies
+    // wholly over one column of the corridor's floor cells, so that no
+    // nearer cell outranks it in the painter's order as it passes under
+    // the camera.
+    for (float ry : {1508.0f, 1519.0f})
       Grid(T, {ry, 130, 200.4f}, X, Y, 3, 400, 1, 10, 56, 20);
   }
   // ---- Gallery (object 2, chapters 1-2) ----
@@ -902,15 +905,18 @@ Part1 BuildPart1() {
     o.keys.resize(kFrames1);
     for (int f = 0; f < kFrames1; f++) {
       V3 pos;
-      if (f < 1080) pos = {1505, 100 + lead, 200};
-      else if (f <= 1160) pos = {1505, 100 + lead + (f - 1080) * 6.0f, 200};
-      else if (f < 3300) pos = {1505, 580 + lead, 200};
+      if (f < 1080) pos = {1515, 100 + lead, 200};
+      else if (f <= 1160) pos = {1515, 100 + lead + (f - 1080) * 6.0f, 200};
+      else if (f < 3300) pos = {1515, 580 + lead, 200};
       else if (f <= 3480) pos = {504, 100 + lead + (f - 3300) * 3.0f, 160};
       else pos = {504, 640 + lead, 160};
       o.keys[f] = IdentityKey(pos);
     }
   }
   B.Static(0);
+  // The static architecture's T-joints closed (the halls' own objects
+  // too).
+  for (int o : {0, 2, 4, 5}) CloseTJoints(B.Ob(o));
   // Pictures and bands mapped once: corners on the texture's edges move half
   // a texel inside, so that no texel of the far side shows along the edge.
   for (auto& o : S.objects)
