@@ -687,7 +687,7 @@ void BuildOne(Generated& g) {
         }
       return skips;
     };
-    auto raw = RenderTicks(s, 0, kTicks1 - 1, true, skipsByTag());
+    auto raw = RenderTicks(s, 0, kTicks1 - 1, true, skipsByTag(), true);
     Seen seen(raw, PolyCount(s));
     auto order = Numbering(s, seen, &rep);
     // Map the raw sets to the new numbers.
@@ -709,7 +709,7 @@ void BuildOne(Generated& g) {
     {
       auto skips = skipsByTag();
       for (int f : {804, 822, 824}) skips.push_back({720, f, f});
-      auto again = RenderTicks(s, 1606, 1651, true, skips);
+      auto again = RenderTicks(s, 1606, 1651, true, skips, true);
       for (int t = 1606; t <= 1651; t++) raw[t] = again[t - 1606];
     }
     auto sets = Dilate(raw);
