@@ -150,15 +150,21 @@ void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* c
   piece({o.l, o.t}, {o.l, o.b}, {i.l, i.b}, {i.l, i.t});  // left
 }
 
-int CloseTJoints(Object& ob) {
+int CloseTJoints(Object& ob, const std::vector<V3>& others) {
   // Vertices bucketed on a coarse grid, so that each edge looks only at
   // the cells its box covers.
   const float cell = 16;
   auto key = [&](float x) { return int(std::floor(x / cell)); };
   std::map<std::tuple<int, int, int>, std::vector<int>> grid;
+  // Points of other objects are numbered -1, -2, ...
+  auto point = [&](int i) { return i >= 0 ? ob.verts[i] : others[size_t(-i - 1)]; };
   for (int i = 0; i < int(ob.verts.size()); i++) {
     const V3& v = ob.verts[i];
     grid[{key(v.x), key(v.y), key(v.z)}].push_back(i);
+  }
+  for (int i = 0; i < int(others.size()); i++) {
+    const V3& v = others[i];
+    grid[{key(v.x), key(v.y), key(v.z)}].push_back(-i - 1);
   }
   int added = 0;
   for (auto& p : ob.polys) {
@@ -178,12 +184,12 @@ int CloseTJoints(Object& ob) {
             auto it = grid.find({gx, gy, gz});
             if (it == grid.end()) continue;
             for (int vi : it->second) {
-              V3 q = ob.verts[vi] - a;
+              V3 q = point(vi) - a;
               float t = Dot(q, e) / len2;
               if (t <= 1e-4f || t >= 1 - 1e-4f) continue;
               V3 d = q - e * t;
               if (Dot(d, d) > 1e-4f) continue;
-              V3 pa = ob.verts[vi] - a, pb = ob.verts[vi] - b;
+              V3 pa = point(vi) - a, pb = point(vi) - b;
               if (Dot(pa, pa) < 1e-4f || Dot(pb, pb) < 1e-4f) continue;
               on.push_back({t, vi});
             }
@@ -191,11 +197,11 @@ int CloseTJoints(Object& ob) {
       std::sort(on.begin(), on.end());
       V3 last = a;
       for (auto [t, vi] : on) {
-        V3 d = ob.verts[vi] - last;
+        V3 d = point(vi) - last;
         if (Dot(d, d) < 1e-4f) continue;  // a welded twin of the last one
-        last = ob.verts[vi];
+        last = point(vi);
         Corner m = c0;
-        m.vi = vi;
+        m.vi = vi >= 0 ? vi : ob.Vertex(last);
         m.u = c0.u + (c1.u - c0.u) * t;
         m.v = c0.v + (c1.v - c0.v) * t;
         out.push_back(m);

@@ -269,17 +269,11 @@ Part1 BuildPart1() {
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 52);
     // The script hides one face of the hall for single frames while the
     // camera looks west: the lowest panel of the west wall south of the
-    // door. A copy just behind it shows the same stone then, not the void.
-    for (size_t k = 0; k < T.polys.size(); k++) {
-      Poly& p = T.polys[k];
+    // door (its copy is made below, once its edges are final).
+    for (auto& p : T.polys) {
       V3 a = T.verts[p.c[0].vi];
       if (p.mat != r.wallMat || p.normal.x < 0.99f || a.x != r.lo.x || a.y != r.lo.y || a.z != r.lo.z) continue;
       p.tag = kTagBlink;
-      std::vector<V3> pts;
-      std::vector<std::array<float, 2>> uv;
-      for (auto& c : p.c) pts.push_back(T.verts[c.vi] - X * 0.05f), uv.push_back({c.u, c.v});
-      const int mat = p.mat;
-      T.AddPoly(pts, uv, mat, kTagKeep);
       break;
     }
     // Carpet runner down the middle, set into the floor's cells on their
@@ -332,7 +326,7 @@ Part1 BuildPart1() {
     r.lo = {1205, 250, 200};
     r.hi = {1445, 410, 280};
     r.cell = 40;
-    r.fcell = 30;
+    r.fcell = 40;  // on the corridor's and the knot chamber's floor lines
     r.rows = 2;
     r.floorMat = 1;
     r.ceilMat = 2;
@@ -914,9 +908,26 @@ Part1 BuildPart1() {
     }
   }
   B.Static(0);
-  // The static architecture's T-joints closed (the halls' own objects
-  // too).
-  for (int o : {0, 2, 4, 5}) CloseTJoints(B.Ob(o));
+  // The static architecture's T-joints closed, within each hall's object
+  // and where it meets the others.
+  // (The gallery meets the corridor and the knot chamber; the vertex
+  // budget does not stretch to the other halls' joints.)
+  for (int o : {0, 2, 4, 5}) {
+    std::vector<V3> others;
+    for (int k : {0, 2})
+      if (k != o && (o == 0 || o == 2)) others.insert(others.end(), B.Ob(k).verts.begin(), B.Ob(k).verts.end());
+    CloseTJoints(B.Ob(o), others);
+  }
+  // A copy of the face the script hides, on the same corners, shows the
+  // same stone then, not the void. Numbered after it, it loses every tie in
+  // depth, so it is seen only while the face is hidden.
+  for (size_t k = 0; k < T.polys.size(); k++) {
+    if (T.polys[k].tag != kTagBlink) continue;
+    Poly copy = T.polys[k];
+    copy.tag = kTagKeep;
+    T.polys.push_back(copy);
+    break;
+  }
   // Pictures and bands mapped once: corners on the texture's edges move half
   // a texel inside, so that no texel of the far side shows along the edge.
   for (auto& o : S.objects)
