@@ -579,19 +579,42 @@ Part1 BuildPart1() {
     const float R = 80;
     const int n = 45;
     // Lower wall in 15 segments, two left open as doorways (east and west).
+    // The panes above are filled with the panorama, whose edges do not meet
+    // a face's pixel for pixel: the wall below and the band above reach half
+    // a unit over them, so that no crack of void shows between.
     auto lower = Ring(c, R, 45, 0);
     for (int i = 0; i < 45; i++) {
       if (i == 0 || i == 44 || i == 22 || i == 23) continue;  // east (toward the passage) and west
       V3 a = lower[i], b = lower[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 40, b + Z * 40}, 41, 30);
+      T.AddPlanar({b, a, a + Z * 40.5f, b + Z * 40.5f}, 41, 30);
+    }
+    // The passage is wider than the doorway's chord: floor, ceiling and
+    // wall pieces close the gap between its square end and the ring, on
+    // both sides (they left a crack of void along the floor).
+    for (int side = 0; side < 2; side++) {
+      const float wy = side ? 290.0f : 330.0f;  // the passage's wall
+      V3 d = lower[side ? 44 : 1], far = lower[side ? 43 : 2];
+      float t = (wy - d.y) / (far.y - d.y);
+      V3 w{d.x + (far.x - d.x) * t, wy, 200};  // the ring's wall meets the passage's
+      V3 e{365, 310, 200}, m{365, wy, 200};
+      // The ring's wall bends into the gap at d: two triangles each.
+      for (auto tri : {std::vector<V3>{e, d, m}, std::vector<V3>{d, w, m}}) {
+        if (!side) std::swap(tri[1], tri[2]);
+        T.AddPlanar(tri, 76, 40);
+        T.AddPlanar({tri[0] + Z * 40, tri[2] + Z * 40, tri[1] + Z * 40}, 68, 40);
+      }
+      if (side)
+        T.AddPlanar({m, w, w + Z * 40, m + Z * 40}, 75, 40);
+      else
+        T.AddPlanar({w, m, m + Z * 40, w + Z * 40}, 75, 40);
     }
     // Floor and ceiling as fans; a dome band above the panes.
     Fan(T, c, R, 45, 57, true);
     Fan(T, c + Z * 95, R, 45, 58, false);
-    auto top = Ring(c + Z * 80, R, n);
+    auto top = Ring(c + Z * 79.5f, R, n);
     for (int i = 0; i < 45; i++) {
       V3 a = top[i], b = top[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 15, b + Z * 15}, i % 2 ? 21 : 59, 30);
+      T.AddPlanar({b, a, a + Z * 15.5f, b + Z * 15.5f}, i % 2 ? 21 : 59, 30);
     }
     // Pane ring: 45 panes, 90 vertices, facing inward.
     Object& W = B.Ob(40);
