@@ -341,8 +341,11 @@ Part1 BuildPart1() {
                 kTagGalleryDoor);
     G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370, 200}, {1205.5f, 370, 280}, {1205.5f, 330, 280}}, 12, 40,
                 kTagGalleryDoor);
-    // Their far sides, seen from the knot chamber once they have closed.
-    G.AddPlanar({{1205.4f, 370, 200}, {1205.4f, 290, 200}, {1205.4f, 290, 280}, {1205.4f, 370, 280}}, 12, 40);
+    // Their far sides, seen from the knot chamber once they have closed, in
+    // the plane of the doorway: set back into the gallery, they left a strip
+    // of its floor in front of them, for which the whole floor cell was drawn
+    // over them.
+    G.AddPlanar({{1205, 370, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 370, 280}}, 12, 40);
     // Banners along both side walls.
     for (int i = 0; i < 11; i++) {
       bool south = i < 6;
