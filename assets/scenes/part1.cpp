@@ -310,8 +310,11 @@ Part1 BuildPart1() {
     Room(T, t);
     Grid(T, t.lo, X, Y, 40, 400, 1, 10, 26, 40, {{0, 4, 1, 6}});
     Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 27, 40, {{4, 0, 6, 1}});
-    // Copper pipes along the corridor's ceiling.
-    for (float py : {298.0f, 362.0f}) Tube(T, {1445, py, 272}, X, 3, 120, 6, 16, 20, false);
+    // Copper pipes along the corridor's ceiling, in sections that each lie
+    // within one panel of the wall behind them: whole, a pipe ranked by its
+    // far end behind the nearer panels, which were painted over it.
+    for (float py : {298.0f, 362.0f})
+      for (int k = 0; k < 3; k++) Tube(T, {1446.0f + 40 * k, py, 272}, X, 3, 39, 6, 16, 20, false);
     // Rails along the crossing, under the tram's east half: its roof lies
     // wholly over one column of the corridor's floor cells, so that no
     // nearer cell outranks it in the painter's order as it passes under
