@@ -228,6 +228,19 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
   // polygon, four corners, no vertex) make the polygons; edge points (one
   // vertex, two corners, or one on an open edge) the corners; unwelds the
   // vertices.
+  // A cut whose triangle has no area (a corner inside a straight edge)
+  // would leave that corner out of the rest's edge, a T-joint: such cuts are
+  // made only when the others do not suffice.
+  auto flat = [&](const Poly& p, int t) {
+    V3 a = ob.verts[p.c[0].vi], b = ob.verts[p.c[t + 1].vi], c = ob.verts[p.c[t + 2].vi];
+    V3 n = Cross(b - a, c - a);
+    return Dot(n, n) < 1e-6f * std::max(Dot(b - a, b - a) * Dot(c - a, c - a), 1e-12f);
+  };
+  auto cuttable = [&](const Poly& p) {
+    int t = 0;
+    while (t < int(p.c.size()) - 3 && !flat(p, t)) t++;
+    return t;
+  };
   std::vector<int> quads;
   int capacity = 0;
   for (int i = 0; i < int(ob.polys.size()); i++) {
@@ -266,7 +279,10 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     for (int round = 0; left > 0; round++) {
       std::vector<int> can;
       for (int i = 0; i < int(ob.polys.size()); i++)
-        if (ob.polys[i].tag == kTagNone && !copy[i] && int(ob.polys[i].c.size()) - 3 - cuts[i] > 0) can.push_back(i);
+        if (ob.polys[i].tag == kTagNone && !copy[i] && cuttable(ob.polys[i]) - cuts[i] > 0) can.push_back(i);
+      if (can.empty())
+        for (int i = 0; i < int(ob.polys.size()); i++)
+          if (ob.polys[i].tag == kTagNone && !copy[i] && int(ob.polys[i].c.size()) - 3 - cuts[i] > 0) can.push_back(i);
       if (can.empty()) return fail("no polygon left to split");
       int take = std::min<int>(left, int(can.size()));
       for (int k = 0; k < take; k++) cuts[can[size_t(k) * can.size() / take]]++;
