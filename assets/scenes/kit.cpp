@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace scenes {
 
@@ -149,6 +150,69 @@ void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* c
   piece({o.l, o.t}, {o.l, o.b}, {i.l, i.b}, {i.l, i.t});  // left
 }
 
+int CloseTJoints(Object& ob, const std::vector<V3>& others) {
+  // Vertices bucketed on a coarse grid, so that each edge looks only at
+  // the cells its box covers.
+  const float cell = 16;
+  auto key = [&](float x) { return int(std::floor(x / cell)); };
+  std::map<std::tuple<int, int, int>, std::vector<int>> grid;
+  // Points of other objects are numbered -1, -2, ...
+  auto point = [&](int i) { return i >= 0 ? ob.verts[i] : others[size_t(-i - 1)]; };
+  for (int i = 0; i < int(ob.verts.size()); i++) {
+    const V3& v = ob.verts[i];
+    grid[{key(v.x), key(v.y), key(v.z)}].push_back(i);
+  }
+  for (int i = 0; i < int(others.size()); i++) {
+    const V3& v = others[i];
+    grid[{key(v.x), key(v.y), key(v.z)}].push_back(-i - 1);
+  }
+  int added = 0;
+  for (auto& p : ob.polys) {
+    std::vector<Corner> out;
+    const size_t n = p.c.size();
+    for (size_t k = 0; k < n; k++) {
+      const Corner& c0 = p.c[k];
+      const Corner& c1 = p.c[(k + 1) % n];
+      out.push_back(c0);
+      V3 a = ob.verts[c0.vi], b = ob.verts[c1.vi], e = b - a;
+      float len2 = Dot(e, e);
+      if (len2 < 1e-6f) continue;
+      std::vector<std::pair<float, int>> on;
+      for (int gx = key(std::min(a.x, b.x)); gx <= key(std::max(a.x, b.x)); gx++)
+        for (int gy = key(std::min(a.y, b.y)); gy <= key(std::max(a.y, b.y)); gy++)
+          for (int gz = key(std::min(a.z, b.z)); gz <= key(std::max(a.z, b.z)); gz++) {
+            auto it = grid.find({gx, gy, gz});
+            if (it == grid.end()) continue;
+            for (int vi : it->second) {
+              V3 q = point(vi) - a;
+              float t = Dot(q, e) / len2;
+              if (t <= 1e-4f || t >= 1 - 1e-4f) continue;
+              V3 d = q - e * t;
+              if (Dot(d, d) > 1e-4f) continue;
+              V3 pa = point(vi) - a, pb = point(vi) - b;
+              if (Dot(pa, pa) < 1e-4f || Dot(pb, pb) < 1e-4f) continue;
+              on.push_back({t, vi});
+            }
+          }
+      std::sort(on.begin(), on.end());
+      V3 last = a;
+      for (auto [t, vi] : on) {
+        V3 d = point(vi) - last;
+        if (Dot(d, d) < 1e-4f) continue;  // a welded twin of the last one
+        last = point(vi);
+        Corner m = c0;
+        m.vi = vi >= 0 ? vi : ob.Vertex(last);
+        m.u = c0.u + (c1.u - c0.u) * t;
+        m.v = c0.v + (c1.v - c0.v) * t;
+        out.push_back(m);
+        added++;
+      }
+    }
+    p.c = out;
+  }
+  return added;
+}
+
 bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) {
   int dV = verts - int(ob.verts.size()), dP = polys - int(ob.polys.size());
   int dC = corners - ob.Corners();
@@ -164,6 +228,19 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
   // polygon, four corners, no vertex) make the polygons; edge points (one
   // vertex, two corners, or one on an open edge) the corners; unwelds the
   // vertices.
+  // A cut whose triangle has no area (a corner inside a straight edge)
+  // would leave that corner out of the rest's edge, a T-joint: such cuts are
+  // made only when the others do not suffice.
+  auto flat = [&](const Poly& p, int t) {
+    V3 a = ob.verts[p.c[0].vi], b = ob.verts[p.c[t + 1].vi], c = ob.verts[p.c[t + 2].vi];
+    V3 n = Cross(b - a, c - a);
+    return Dot(n, n) < 1e-6f * std::max(Dot(b - a, b - a) * Dot(c - a, c - a), 1e-12f);
+  };
+  auto cuttable = [&](const Poly& p) {
+    int t = 0;
+    while (t < int(p.c.size()) - 3 && !flat(p, t)) t++;
+    return t;
+  };
   std::vector<int> quads;
   int capacity = 0;
   for (int i = 0; i < int(ob.polys.size()); i++) {
@@ -202,7 +279,10 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     for (int round = 0; left > 0; round++) {
       std::vector<int> can;
       for (int i = 0; i < int(ob.polys.size()); i++)
-        if (ob.polys[i].tag == kTagNone && !copy[i] && int(ob.polys[i].c.size()) - 3 - cuts[i] > 0) can.push_back(i);
+        if (ob.polys[i].tag == kTagNone && !copy[i] && cuttable(ob.polys[i]) - cuts[i] > 0) can.push_back(i);
+      if (can.empty())
+        for (int i = 0; i < int(ob.polys.size()); i++)
+          if (ob.polys[i].tag == kTagNone && !copy[i] && int(ob.polys[i].c.size()) - 3 - cuts[i] > 0) can.push_back(i);
       if (can.empty()) return fail("no polygon left to split");
       int take = std::min<int>(left, int(can.size()));
       for (int k = 0; k < take; k++) cuts[can[size_t(k) * can.size() / take]]++;

@@ -57,6 +57,15 @@ struct Rect {
 void InsetPicture(Object& ob, V3 (*at)(const void*, float, float), const void* ctx, Rect outer, Rect inner,
                   int pictureMat, int trimMat, float tile, const std::vector<std::array<float, 2>>& joints = {});
 
+// Puts every vertex of the object that lies inside a polygon's edge into
+// that edge as a corner, so that no T-joint leaves a crack between faces
+// (a floor of small cells along a wall of large panels, a frame's corners
+// along a wall). `others` are points of other objects at rest in the same
+// place (a hall's floor meeting the next hall's): those lying inside an edge
+// become vertices of this object. Shapes do not change; returns the corners
+// added.
+int CloseTJoints(Object& ob, const std::vector<V3>& others = {});
+
 // Brings an object to exactly the given counts by splitting quads, inserting
 // edge points and unwelding vertices; tagged polygons are left whole. Fails
 // (returns false) when the object already has more of any.

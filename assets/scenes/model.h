@@ -66,6 +66,7 @@ enum Tag : int {
   kTagEmblem,       // the opening view
   kTagHeadlight,    // shown by the script as the tram passes
   kTagKeep,         // left whole by the count fitting
+  kTagBlink,        // the face the script hides for single frames
 };
 
 struct Poly {

@@ -193,6 +193,7 @@ Part1 BuildPart1() {
     r.tile = 80;
     r.doors[0] = {{1, 0, 3, 4}};
     r.walls[1] = false;  // the east wall is built round the emblem below
+    r.floorHoles = {{1, 3, 9, 5}};  // the carpet runner fills these cells
     Room(T, r);
     // The emblem on the east wall: 4x4 mosaic tiles in a mitred stone frame
     // that fills an opening of the wall, so that no wall face lies behind it.
@@ -266,8 +267,18 @@ Part1 BuildPart1() {
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 10);
     T.AddPoly({{1595, 409, 235}, {1620, 409, 235}, {1620, 409, 270}, {1595, 409, 270}},
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 52);
-    // Carpet runner down the middle.
-    Grid(T, {1575, 318, 200.3f}, X, Y, 180, 24, 6, 1, 9, 24);
+    // The script hides one face of the hall for single frames while the
+    // camera looks west: the lowest panel of the west wall south of the
+    // door (its copy is made below, once its edges are final).
+    for (auto& p : T.polys) {
+      V3 a = T.verts[p.c[0].vi];
+      if (p.mat != r.wallMat || p.normal.x < 0.99f || a.x != r.lo.x || a.y != r.lo.y || a.z != r.lo.z) continue;
+      p.tag = kTagBlink;
+      break;
+    }
+    // Carpet runner down the middle, set into the floor's cells on their
+    // corners: lying over the floor, it lost to it in the painter's order.
+    Grid(T, {1585, 310, 200}, X, Y, 160, 40, 8, 2, 9, 40);
   }
   // ---- Corridor and the tram crossing ----
   {
@@ -299,10 +310,16 @@ Part1 BuildPart1() {
     Room(T, t);
     Grid(T, t.lo, X, Y, 40, 400, 1, 10, 26, 40, {{0, 4, 1, 6}});
     Grid(T, {1485, 130, 280}, Y, X, 400, 40, 10, 1, 27, 40, {{4, 0, 6, 1}});
-    // Copper pipes along the corridor's ceiling.
-    for (float py : {298.0f, 362.0f}) Tube(T, {1445, py, 272}, X, 3, 120, 6, 16, 20, false);
-    // Rails along the crossing.
-    for (float ry : {1497.0f, 1511.0f})
+    // Copper pipes along the corridor's ceiling, in sections that each lie
+    // within one panel of the wall behind them: whole, a pipe ranked by its
+    // far end behind the nearer panels, which were painted over it.
+    for (float py : {298.0f, 362.0f})
+      for (int k = 0; k < 3; k++) Tube(T, {1446.0f + 40 * k, py, 272}, X, 3, 39, 6, 16, 20, false);
+    // Rails along the crossing, under the tram's east half: its roof lies
+    // wholly over one column of the corridor's floor cells, so that no
+    // nearer cell outranks it in the painter's order as it passes under
+    // the camera.
+    for (float ry : {1508.0f, 1519.0f})
       Grid(T, {ry, 130, 200.4f}, X, Y, 3, 400, 1, 10, 56, 20);
   }
   // ---- Gallery (object 2, chapters 1-2) ----
@@ -312,7 +329,7 @@ Part1 BuildPart1() {
     r.lo = {1205, 250, 200};
     r.hi = {1445, 410, 280};
     r.cell = 40;
-    r.fcell = 30;
+    r.fcell = 40;  // on the corridor's and the knot chamber's floor lines
     r.rows = 2;
     r.floorMat = 1;
     r.ceilMat = 2;
@@ -327,8 +344,11 @@ Part1 BuildPart1() {
                 kTagGalleryDoor);
     G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370, 200}, {1205.5f, 370, 280}, {1205.5f, 330, 280}}, 12, 40,
                 kTagGalleryDoor);
-    // Their far sides, seen from the knot chamber once they have closed.
-    G.AddPlanar({{1205.4f, 370, 200}, {1205.4f, 290, 200}, {1205.4f, 290, 280}, {1205.4f, 370, 280}}, 12, 40);
+    // Their far sides, seen from the knot chamber once they have closed, in
+    // the plane of the doorway: set back into the gallery, they left a strip
+    // of its floor in front of them, for which the whole floor cell was drawn
+    // over them.
+    G.AddPlanar({{1205, 370, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 370, 280}}, 12, 40);
     // Banners along both side walls.
     for (int i = 0; i < 11; i++) {
       bool south = i < 6;
@@ -565,19 +585,42 @@ Part1 BuildPart1() {
     const float R = 80;
     const int n = 45;
     // Lower wall in 15 segments, two left open as doorways (east and west).
+    // The panes above are filled with the panorama, whose edges do not meet
+    // a face's pixel for pixel: the wall below and the band above reach half
+    // a unit over them, so that no crack of void shows between.
     auto lower = Ring(c, R, 45, 0);
     for (int i = 0; i < 45; i++) {
       if (i == 0 || i == 44 || i == 22 || i == 23) continue;  // east (toward the passage) and west
       V3 a = lower[i], b = lower[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 40, b + Z * 40}, 41, 30);
+      T.AddPlanar({b, a, a + Z * 40.5f, b + Z * 40.5f}, 41, 30);
+    }
+    // The passage is wider than the doorway's chord: floor, ceiling and
+    // wall pieces close the gap between its square end and the ring, on
+    // both sides (they left a crack of void along the floor).
+    for (int side = 0; side < 2; side++) {
+      const float wy = side ? 290.0f : 330.0f;  // the passage's wall
+      V3 d = lower[side ? 44 : 1], far = lower[side ? 43 : 2];
+      float t = (wy - d.y) / (far.y - d.y);
+      V3 w{d.x + (far.x - d.x) * t, wy, 200};  // the ring's wall meets the passage's
+      V3 e{365, 310, 200}, m{365, wy, 200};
+      // The ring's wall bends into the gap at d: two triangles each.
+      for (auto tri : {std::vector<V3>{e, d, m}, std::vector<V3>{d, w, m}}) {
+        if (!side) std::swap(tri[1], tri[2]);
+        T.AddPlanar(tri, 76, 40);
+        T.AddPlanar({tri[0] + Z * 40, tri[2] + Z * 40, tri[1] + Z * 40}, 68, 40);
+      }
+      if (side)
+        T.AddPlanar({m, w, w + Z * 40, m + Z * 40}, 75, 40);
+      else
+        T.AddPlanar({w, m, m + Z * 40, w + Z * 40}, 75, 40);
     }
     // Floor and ceiling as fans; a dome band above the panes.
     Fan(T, c, R, 45, 57, true);
     Fan(T, c + Z * 95, R, 45, 58, false);
-    auto top = Ring(c + Z * 80, R, n);
+    auto top = Ring(c + Z * 79.5f, R, n);
     for (int i = 0; i < 45; i++) {
       V3 a = top[i], b = top[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 15, b + Z * 15}, i % 2 ? 21 : 59, 30);
+      T.AddPlanar({b, a, a + Z * 15.5f, b + Z * 15.5f}, i % 2 ? 21 : 59, 30);
     }
     // Pane ring: 45 panes, 90 vertices, facing inward.
     Object& W = B.Ob(40);
@@ -885,15 +928,35 @@ Part1 BuildPart1() {
     o.keys.resize(kFrames1);
     for (int f = 0; f < kFrames1; f++) {
       V3 pos;
-      if (f < 1080) pos = {1505, 100 + lead, 200};
-      else if (f <= 1160) pos = {1505, 100 + lead + (f - 1080) * 6.0f, 200};
-      else if (f < 3300) pos = {1505, 580 + lead, 200};
+      if (f < 1080) pos = {1515, 100 + lead, 200};
+      else if (f <= 1160) pos = {1515, 100 + lead + (f - 1080) * 6.0f, 200};
+      else if (f < 3300) pos = {1515, 580 + lead, 200};
       else if (f <= 3480) pos = {504, 100 + lead + (f - 3300) * 3.0f, 160};
       else pos = {504, 640 + lead, 160};
       o.keys[f] = IdentityKey(pos);
     }
   }
   B.Static(0);
+  // The static architecture's T-joints closed, within each hall's object
+  // and where it meets the others.
+  // (The gallery meets the corridor and the knot chamber; the vertex
+  // budget does not stretch to the other halls' joints.)
+  for (int o : {0, 2, 4, 5}) {
+    std::vector<V3> others;
+    for (int k : {0, 2})
+      if (k != o && (o == 0 || o == 2)) others.insert(others.end(), B.Ob(k).verts.begin(), B.Ob(k).verts.end());
+    CloseTJoints(B.Ob(o), others);
+  }
+  // A copy of the face the script hides, on the same corners, shows the
+  // same stone then, not the void. Numbered after it, it loses every tie in
+  // depth, so it is seen only while the face is hidden.
+  for (size_t k = 0; k < T.polys.size(); k++) {
+    if (T.polys[k].tag != kTagBlink) continue;
+    Poly copy = T.polys[k];
+    copy.tag = kTagKeep;
+    T.polys.push_back(copy);
+    break;
+  }
   // Pictures and bands mapped once: corners on the texture's edges move half
   // a texel inside, so that no texel of the far side shows along the edge.
   for (auto& o : S.objects)

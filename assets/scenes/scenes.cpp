@@ -265,6 +265,7 @@ std::vector<std::vector<int>> Numbering(const Scene& s, const Seen& seen, std::s
   for (int g = 2379; g <= 2393; g++) windowsA.push_back(g);
   for (int g = 5248; g <= 5292; g++) panes.push_back(g);
   byTag(0, kTagEmblem, kFirstTick);
+  byTag(0, kTagBlink, {720});
   byTag(1, kTagWindowA, windowsA);
   byTag(1, kTagSolid, std::vector<int>(kSolidFaces.begin() + 1, kSolidFaces.end()));
   byTag(1, kTagShutter, {2148});
@@ -686,7 +687,7 @@ void BuildOne(Generated& g) {
         }
       return skips;
     };
-    auto raw = RenderTicks(s, 0, kTicks1 - 1, true, skipsByTag());
+    auto raw = RenderTicks(s, 0, kTicks1 - 1, true, skipsByTag(), true);
     Seen seen(raw, PolyCount(s));
     auto order = Numbering(s, seen, &rep);
     // Map the raw sets to the new numbers.
@@ -708,7 +709,7 @@ void BuildOne(Generated& g) {
     {
       auto skips = skipsByTag();
       for (int f : {804, 822, 824}) skips.push_back({720, f, f});
-      auto again = RenderTicks(s, 1606, 1651, true, skips);
+      auto again = RenderTicks(s, 1606, 1651, true, skips, true);
       for (int t = 1606; t <= 1651; t++) raw[t] = again[t - 1606];
     }
     auto sets = Dilate(raw);

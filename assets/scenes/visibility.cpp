@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 namespace scenes {
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
-constexpr float kCentreX = 160.0f, kCentreY = 82.0f;
 constexpr float kNear = 0.1f;
 
 struct PV {
@@ -56,7 +55,9 @@ Key TickKey(const std::vector<Key>& keys, int tick, bool halfRate) {
 
 void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRange>& skips,
                std::vector<int>* ids, std::vector<float>* invz,
-               std::vector<std::pair<int, int>>* seen) {
+               std::vector<std::pair<int, int>>* seen, int scale) {
+  const int kW = 320 * scale, kH = 200 * scale;
+  const float kCentreX = 160.0f * scale, kCentreY = 82.0f * scale;
   ids->assign(kW * kH, -1);
   invz->assign(kW * kH, 0.0f);
   const int frame = halfRate ? tick / 2 : tick;
@@ -206,28 +207,47 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
 }
 
 std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool halfRate,
-                                     const std::vector<SkipRange>& skips) {
+                                     const std::vector<SkipRange>& skips, bool fine) {
   int total = 0;
   for (auto& ob : s.objects) total += int(ob.polys.size());
-  std::vector<int> count(total, 0);
-  std::vector<int> ids;
-  std::vector<float> invz;
-  std::vector<TickVisible> out;
-  std::vector<std::pair<int, int>> seen;
-  for (int t = first; t <= last; t++) {
-    seen.clear();
-    RenderIds(s, t, halfRate, skips, &ids, &invz, &seen);
-    TickVisible tv;
-    for (int id : ids)
-      if (id >= 0 && count[id]++ == 0) tv.polys.push_back(id);
-    for (auto [id, n] : seen) {
-      if (count[id] == 0) tv.polys.push_back(id);
-      count[id] += n;
+  std::vector<TickVisible> out(size_t(std::max(last - first + 1, 0)));
+  // Ticks are independent: interleaved over a few threads, each tick's
+  // result in its own slot, so the output does not depend on the threads.
+  auto work = [&](int from, int step) {
+    std::vector<int> count(total, 0);
+    std::vector<int> ids;
+    std::vector<float> invz;
+    std::vector<std::pair<int, int>> seen;
+    for (int t = first + from; t <= last; t += step) {
+      seen.clear();
+      RenderIds(s, t, halfRate, skips, &ids, &invz, &seen);
+      TickVisible tv;
+      for (int id : ids)
+        if (id >= 0 && count[id]++ == 0) tv.polys.push_back(id);
+      for (auto [id, n] : seen) {
+        if (count[id] == 0) tv.polys.push_back(id);
+        count[id] += n;
+      }
+      if (fine) {
+        // Faces too thin to cover a pixel centre here can still cover some
+        // at 640x400, where a face missing from the set leaves a hole: they
+        // are listed too, with no pixels of their own.
+        seen.clear();
+        RenderIds(s, t, halfRate, skips, &ids, &invz, &seen, 2);
+        for (auto [id, n] : seen) ids.push_back(id);
+        for (int id : ids)
+          if (id >= 0 && count[id] == 0) tv.polys.push_back(id), count[id] = -1;
+      }
+      std::sort(tv.polys.begin(), tv.polys.end());
+      for (int id : tv.polys) tv.pixels.push_back(std::max(count[id], 0)), count[id] = 0;
+      out[size_t(t - first)] = std::move(tv);
     }
-    std::sort(tv.polys.begin(), tv.polys.end());
-    for (int id : tv.polys) tv.pixels.push_back(count[id]), count[id] = 0;
-    out.push_back(std::move(tv));
-  }
+  };
+  const int n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  std::vector<std::thread> threads;
+  for (int k = 1; k < n; k++) threads.emplace_back(work, k, n);
+  work(0, n);
+  for (auto& th : threads) th.join();
   return out;
 }
 

@@ -24,16 +24,17 @@ struct TickVisible {
 // ticks and the mean of frames t/2 and t/2 + 1 on odd ones.
 Key TickKey(const std::vector<Key>& keys, int tick, bool halfRate);
 
-// Ticks [first, last] rendered at 320x200.
+// Ticks [first, last] rendered at 320x200; with `fine`, also the faces that
+// only 640x400 shows (with no pixels).
 std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool halfRate,
-                                     const std::vector<SkipRange>& skips);
+                                     const std::vector<SkipRange>& skips, bool fine = false);
 
-// Renders one tick into an id buffer (320x200, -1 = background) and a depth
+// Renders one tick into an id buffer (320x200 times `scale`, -1 = background) and a depth
 // buffer of 1/z; used by the preview too.
 // See-through (masked) faces do not hide what lies behind them: they are left
 // out of the buffers and listed in `seen` with their pixel counts.
 void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRange>& skips,
                std::vector<int>* ids, std::vector<float>* invz,
-               std::vector<std::pair<int, int>>* seen = nullptr);
+               std::vector<std::pair<int, int>>* seen = nullptr, int scale = 1);
 
 }  // namespace scenes

@@ -535,6 +535,71 @@ TEST(SceneRoles, FixedNumbersOfSceneOne) {
   }
 }
 
+// A face whose edge ends inside another face's edge along the same line (a
+// T-joint) leaves a crack of void there, since the two faces round the line
+// differently. The temple's halls (object 0) and the gear hall (object 5)
+// must have none: every such point is a corner of both edges.
+// (A corner merely touching another face's edge, a box standing on a floor
+// cell's diagonal, is no joint.)
+TEST(SceneFiles, StaticHallsHaveNoTJoints) {
+  NEED_SCENES();
+  const Scene& s = One();
+  struct P3 {
+    float x, y, z;
+  };
+  auto vert = [&](uint32_t v) { return P3{s.verts[3 * v], s.verts[3 * v + 1], s.verts[3 * v + 2]}; };
+  const std::vector<std::vector<int>> groups = {{0}, {5}};
+  int joints = 0;
+  for (const auto& g : groups) {
+    // Each edge end with the other end of its edge.
+    std::vector<std::pair<P3, P3>> ends;
+    for (int o : g)
+      for (uint32_t p = s.objects[o].firstP; p < s.objects[o].firstP + s.objects[o].nP; p++)
+        for (uint32_t k = 0; k < s.polys[p].nC; k++) {
+          P3 a = vert(s.corners[s.polys[p].firstC + k].v), b = vert(s.corners[s.polys[p].firstC + (k + 1) % s.polys[p].nC].v);
+          ends.push_back({a, b});
+          ends.push_back({b, a});
+        }
+    for (int o : g)
+      for (uint32_t p = s.objects[o].firstP; p < s.objects[o].firstP + s.objects[o].nP; p++) {
+        const PolyRec& pr = s.polys[p];
+        for (uint32_t k = 0; k < pr.nC; k++) {
+          P3 a = vert(s.corners[pr.firstC + k].v), b = vert(s.corners[pr.firstC + (k + 1) % pr.nC].v);
+          float ex = b.x - a.x, ey = b.y - a.y, ez = b.z - a.z, len2 = ex * ex + ey * ey + ez * ez;
+          if (len2 < 1e-6f) continue;
+          // The off-line distance of a point from the edge's line.
+          auto off = [&](const P3& r) {
+            float rx = r.x - a.x, ry = r.y - a.y, rz = r.z - a.z, u = (rx * ex + ry * ey + rz * ez) / len2;
+            float dx = rx - ex * u, dy = ry - ey * u, dz = rz - ez * u;
+            return dx * dx + dy * dy + dz * dz;
+          };
+          std::vector<P3> seen;
+          for (const auto& [q, r] : ends) {
+            float lx = r.x - q.x, ly = r.y - q.y, lz = r.z - q.z;
+            if (off(r) > 1e-4f || lx * lx + ly * ly + lz * lz < 1e-4f) continue;  // that edge leaves the line
+            float qx = q.x - a.x, qy = q.y - a.y, qz = q.z - a.z;
+            float t = (qx * ex + qy * ey + qz * ez) / len2;
+            if (t <= 1e-4f || t >= 1 - 1e-4f) continue;
+            float dx = qx - ex * t, dy = qy - ey * t, dz = qz - ez * t;
+            float ax = qx, ay = qy, az = qz, bx = q.x - b.x, by = q.y - b.y, bz = q.z - b.z;
+            if (dx * dx + dy * dy + dz * dz > 1e-4f || ax * ax + ay * ay + az * az < 1e-4f ||
+                bx * bx + by * by + bz * bz < 1e-4f)
+              continue;
+            if (std::find_if(seen.begin(), seen.end(), [&](const P3& w) {
+                  return std::fabs(w.x - q.x) + std::fabs(w.y - q.y) + std::fabs(w.z - q.z) < 1e-3f;
+                }) != seen.end())
+              continue;
+            seen.push_back(q);
+            if (++joints <= 5)
+              ADD_FAILURE() << "polygon " << p << ": (" << q.x << " " << q.y << " " << q.z << ") inside its edge " << k << " (" << a.x << " " << a.y << " " << a.z << ")-(" << b.x
+                            << " " << b.y << " " << b.z << ")";
+          }
+        }
+      }
+  }
+  EXPECT_EQ(joints, 0);
+}
+
 TEST(SceneRoles, EventPolygonsAreSeenWhenTheScriptNamesThem) {
   NEED_SCENES();
   struct Event {
