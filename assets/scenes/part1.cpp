@@ -985,6 +985,9 @@ Part1 BuildPart1() {
     // it to the aqueduct, then a look back over the waterworks to the door.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7780, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
+    // Turn from the cascade to the hall by the north wall: a target swung
+    // straight across passes over the eye and flips the view.
+    W(7840, {-490, 276, 202}, {-470, 380, 212}, 1.45f);
     W(7900, {-505, 292, 215}, {-400, 300, 200}, 1.50f);
     W(8170, {-520, 332, 288}, {-380, 330, 200}, 1.60f);
     W(8430, {-362, 438, 292}, {-540, 260, 270}, 1.55f);
