@@ -648,7 +648,7 @@ Part1 BuildPart1() {
     r.lo = {-315, 190, 160};
     r.hi = {45, 470, 400};
     r.cell = 40;
-    r.fcell = 60;
+    r.fcell = 40;  // the walls' cells, so that floor and walls share their corners
     r.rows = 4;
     r.floorMat = 1;
     r.ceilMat = 40;
