@@ -696,11 +696,9 @@ Part1 BuildPart1() {
     H.AddPlanar({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}}, 12, 40,
                 kTagHallDoor);
     size_t outer = H.polys.size();
-    // It lies in the inner face's plane: a wall one unit thick left the
-    // strip on top of it, under the door and the arch, open to the void.
-    Grid(H, {-315, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
+    Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
     // The step down to the waterworks' floor, ten units below the hall's.
-    Grid(H, {-315, 190, 150}, Y, Z, 280, 10, 7, 1, 69, 80);
+    Grid(H, {-316, 190, 150}, Y, Z, 280, 10, 7, 1, 69, 80);
     // Flip the outer face to face the waterworks (-x).
     for (size_t k = outer; k < H.polys.size(); k++) {
       auto& p = H.polys[k];
@@ -725,7 +723,7 @@ Part1 BuildPart1() {
     Object& Wk = B.Ob(7);
     RoomSpec r;
     r.lo = {-555, 190, 150};
-    r.hi = {-315, 470, 360};
+    r.hi = {-316, 470, 360};
     r.cell = 40;
     r.fcell = 40;
     r.rows = 5;
@@ -742,7 +740,7 @@ Part1 BuildPart1() {
     const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
     for (int k = 0; k < 8; k++) {
-      float xa = -555.0f + 30.0f * k, xb = xa + 30.0f;
+      float xa = -555.0f + 29.875f * k, xb = xa + 29.875f;
       Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
                  {{{0, in}}, {{1, in}}, {{1, 1 - in}}, {{0, 1 - in}}}, k % 2 ? 71 : 70, kTagScroll);
     }
@@ -767,8 +765,8 @@ Part1 BuildPart1() {
       }
     }
     // Banks and the aqueduct.
-    Box(Wk, {-555, 212, 150}, {-315, 230, 164}, 67, 40, 0x2C);
-    Box(Wk, {-555, 270, 150}, {-315, 288, 164}, 67, 40, 0x2C);
+    Box(Wk, {-555, 212, 150}, {-316, 230, 164}, 67, 40, 0x2C);
+    Box(Wk, {-555, 270, 150}, {-316, 288, 164}, 67, 40, 0x2C);
     Box(Wk, {-555, 220, 300}, {-530, 280, 330}, 69, 40, 0x3E);
     B.Static(7);
   }
