@@ -657,7 +657,11 @@ Part1 BuildPart1() {
     r.doors[1] = {{1, 0, 3, 2}, {1, 2, 3, 3}};  // from the control room; the sign's panel
     r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
     r.doors[2] = {{1, 1, 8, 4}};  // window band (filled with panes below)
+    // The ceiling, hardly ever in view, in three bays whose corners are the
+    // walls': the scene's vertices do not stretch to a fine grid there too.
+    r.ceiling = false;
     Room(H, r);
+    Grid(H, {r.lo.x, r.lo.y, r.hi.z}, Y, X, r.hi.y - r.lo.y, r.hi.x - r.lo.x, 1, 3, r.ceilMat, r.tile);
     // The sign over the door from the control room fills its panel of the
     // wall with a trim round it, all in the wall's plane: nothing of the wall
     // lies behind it for the painter's order to draw over it. Seen from -x,
@@ -706,6 +710,13 @@ Part1 BuildPart1() {
       p.normal = p.normal * -1;
       for (auto& cn : p.c) cn.n = p.normal;
     }
+    // The top of the wall, one unit thick, under the arch and the door (it
+    // showed the void), with the corners of the floor and the step on its
+    // long edges.
+    H.AddPlanar({{-316, 230, 160}, {-315, 230, 160}, {-315, 270, 160}, {-315, 310, 160}, {-316, 310, 160},
+                 {-316, 270, 160}},
+                69, 80);
+    H.AddPlanar({{-316, 350, 160}, {-315, 350, 160}, {-315, 390, 160}, {-316, 390, 160}}, 69, 80);
     // Emitter pedestal: 15 flat-coloured sides, a fan top with the emitter at
     // its centre.
     V3 e{-135, 330, 200};
