@@ -684,11 +684,17 @@ Part1 BuildPart1() {
         bool pane = (i % 2 == 1) || (i == 4);
         if (i == 4 && j == 2) {
           // The shutter in front of the centre pane opens at the end.
-          H.AddPlanar({{xa, 191, a.z}, {xb, 191, a.z}, {xb, 191, a.z + 60}, {xa, 191, a.z + 60}}, 5, 40,
+          // One unit wider than the pane, over the neighbours' edges.
+          H.AddPlanar({{xa + 1, 191, a.z}, {xb - 1, 191, a.z}, {xb - 1, 191, a.z + 60}, {xa + 1, 191, a.z + 60}}, 5, 40,
                       kTagShutter);
         }
         if (pane && panes < 15) {
-          Poly& p = H.AddPoly({a, b, b + Z * 60, a + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+          // The panorama's own rasterizer rounds the corners to whole pixels
+          // and fell a pixel short of a mapped neighbour now and then: a pane
+          // reaches one unit under a pillar or the wall beside it.
+          auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
+          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.0f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.0f);
+          Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
           panes++;
