@@ -610,6 +610,7 @@ Part1 BuildPart1() {
     r.hi = {205, 410, 280};
     r.cell = 40;
     r.fcell = 20;
+    r.joinFloor = true;  // T-joints cracked under the ceiling
     r.rows = 4;
     r.floorMat = 46;
     r.ceilMat = 40;
