@@ -734,6 +734,11 @@ Part1 BuildPart1() {
       H.AddPlanar({lo[i], lo[k], hi[k], hi[i]}, 73, 30, kTagSolid);
     }
     Fan(H, e, 16, 15, 72, true);
+    // The east and west walls back onto the control room and the waterworks:
+    // a double-sided copy of one would fight that room's wall in the
+    // painter's order, so the count fitting leaves them whole.
+    for (auto& p : H.polys)
+      if (p.tag == kTagNone && std::fabs(p.normal.x) > 0.9f) p.tag = kTagKeep;
     B.Static(1);
   }
   // ---- Waterworks (object 7) ----
