@@ -30,9 +30,11 @@ void Room(Object& ob, const RoomSpec& r) {
   V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
   const float c = r.cell, fc = r.fcell;
   const int rows = r.rows > 0 ? r.rows : Cells(d.z, c);
+  const size_t first = ob.polys.size();
   if (r.floor) Grid(ob, r.lo, X, Y, d.x, d.y, Cells(d.x, fc), Cells(d.y, fc), r.floorMat, r.tile, r.floorHoles);
   if (r.ceiling)
     Grid(ob, {r.lo.x, r.lo.y, r.hi.z}, Y, X, d.y, d.x, Cells(d.y, fc), Cells(d.x, fc), r.ceilMat, r.tile, r.ceilHoles);
+  const size_t walls = ob.polys.size();
   if (r.walls[0])
     Grid(ob, r.lo, Y, Z, d.y, d.z, Cells(d.y, c), rows, r.wallMat, r.tile, r.doors[0]);
   if (r.walls[1])
@@ -44,6 +46,49 @@ void Room(Object& ob, const RoomSpec& r) {
   if (r.walls[3])
     Grid(ob, {r.lo.x, r.hi.y, r.lo.z}, X, Z, d.x, d.z, Cells(d.x, c), rows, r.wallMat,
          r.tile, r.doors[3]);
+  if (r.joinFloor) {
+    // Floor and ceiling corners lying inside a wall edge go into that edge,
+    // and the polygon starts at a corner away from them, so that the count
+    // fitting's fan cuts stay whole triangles.
+    std::vector<int> fc;
+    for (size_t i = first; i < walls; i++)
+      for (auto& k : ob.polys[i].c) fc.push_back(k.vi);
+    for (size_t i = walls; i < ob.polys.size(); i++) {
+      Poly& p = ob.polys[i];
+      std::vector<Corner> out;
+      std::vector<bool> added;
+      for (size_t k = 0; k < p.c.size(); k++) {
+        const Corner& c0 = p.c[k];
+        const Corner& c1 = p.c[(k + 1) % p.c.size()];
+        out.push_back(c0), added.push_back(false);
+        V3 a = ob.verts[c0.vi], e = ob.verts[c1.vi] - a;
+        std::vector<std::pair<float, int>> on;
+        for (int v : fc) {
+          V3 q = ob.verts[v] - a;
+          float t = Dot(q, e) / Dot(e, e);
+          if (t > 1e-4f && t < 1 - 1e-4f && Len(q - e * t) < 1e-3f) on.push_back({t, v});
+        }
+        std::sort(on.begin(), on.end());
+        on.erase(std::unique(on.begin(), on.end()), on.end());
+        for (auto& [t, v] : on) {
+          Corner m = c0;
+          m.vi = v;
+          m.u = c0.u + (c1.u - c0.u) * t;
+          m.v = c0.v + (c1.v - c0.v) * t;
+          out.push_back(m), added.push_back(true);
+        }
+      }
+      if (out.size() == p.c.size()) continue;
+      size_t n = out.size(), s = 0;
+      for (size_t k = 0; k < n; k++)
+        if (!added[k] && !added[(k + 1) % n] && !added[(k + n - 1) % n]) {
+          s = k;
+          break;
+        }
+      p.c.clear();
+      for (size_t k = 0; k < n; k++) p.c.push_back(out[(s + k) % n]);
+    }
+  }
 }
 
 void Box(Object& ob, V3 lo, V3 hi, int mat, float tile, int faces, int tag) {

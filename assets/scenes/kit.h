@@ -31,6 +31,9 @@ struct RoomSpec {
   std::vector<Hole> floorHoles;  // cells along x, then y
   std::vector<Hole> ceilHoles;   // cells along y, then x
   bool floor = true, ceiling = true, walls[4] = {true, true, true, true};
+  // Walls whose cells are coarser than the floor's carry the floor's and the
+  // ceiling's corners on their edges (no T-joints to crack along them).
+  bool joinFloor = false;
 };
 void Room(Object& ob, const RoomSpec& r);
 

@@ -653,6 +653,7 @@ Part1 BuildPart1() {
     r.hi = {205, 410, 280};
     r.cell = 40;
     r.fcell = 20;
+    r.joinFloor = true;  // T-joints cracked under the ceiling
     r.rows = 4;
     r.floorMat = 46;
     r.ceilMat = 40;
@@ -691,7 +692,7 @@ Part1 BuildPart1() {
     r.lo = {-315, 190, 160};
     r.hi = {45, 470, 400};
     r.cell = 40;
-    r.fcell = 60;
+    r.fcell = 40;  // the walls' cells, so that floor and walls share their corners
     r.rows = 4;
     r.floorMat = 1;
     r.ceilMat = 40;
@@ -700,7 +701,11 @@ Part1 BuildPart1() {
     r.doors[1] = {{1, 0, 3, 2}, {1, 2, 3, 3}};  // from the control room; the sign's panel
     r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
     r.doors[2] = {{1, 1, 8, 4}};  // window band (filled with panes below)
+    // The ceiling, hardly ever in view, in three bays whose corners are the
+    // walls': the scene's vertices do not stretch to a fine grid there too.
+    r.ceiling = false;
     Room(H, r);
+    Grid(H, {r.lo.x, r.lo.y, r.hi.z}, Y, X, r.hi.y - r.lo.y, r.hi.x - r.lo.x, 1, 3, r.ceilMat, r.tile);
     // The sign over the door from the control room fills its panel of the
     // wall with a trim round it, all in the wall's plane: nothing of the wall
     // lies behind it for the painter's order to draw over it. Seen from -x,
@@ -723,11 +728,17 @@ Part1 BuildPart1() {
         bool pane = (i % 2 == 1) || (i == 4);
         if (i == 4 && j == 2) {
           // The shutter in front of the centre pane opens at the end.
-          H.AddPlanar({{xa, 191, a.z}, {xb, 191, a.z}, {xb, 191, a.z + 60}, {xa, 191, a.z + 60}}, 5, 40,
+          // One unit wider than the pane, over the neighbours' edges.
+          H.AddPlanar({{xa + 1, 191, a.z}, {xb - 1, 191, a.z}, {xb - 1, 191, a.z + 60}, {xa + 1, 191, a.z + 60}}, 5, 40,
                       kTagShutter);
         }
         if (pane && panes < 15) {
-          Poly& p = H.AddPoly({a, b, b + Z * 60, a + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+          // The panorama's own rasterizer rounds the corners to whole pixels
+          // and fell a pixel short of a mapped neighbour now and then: a pane
+          // reaches one unit under a pillar or the wall beside it.
+          auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
+          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.0f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.0f);
+          Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
           panes++;
@@ -749,6 +760,13 @@ Part1 BuildPart1() {
       p.normal = p.normal * -1;
       for (auto& cn : p.c) cn.n = p.normal;
     }
+    // The top of the wall, one unit thick, under the arch and the door (it
+    // showed the void), with the corners of the floor and the step on its
+    // long edges.
+    H.AddPlanar({{-316, 230, 160}, {-315, 230, 160}, {-315, 270, 160}, {-315, 310, 160}, {-316, 310, 160},
+                 {-316, 270, 160}},
+                69, 80);
+    H.AddPlanar({{-316, 350, 160}, {-315, 350, 160}, {-315, 390, 160}, {-316, 390, 160}}, 69, 80);
     // Emitter pedestal: 15 flat-coloured sides, a fan top with the emitter at
     // its centre.
     V3 e{-135, 330, 200};
@@ -759,6 +777,11 @@ Part1 BuildPart1() {
       H.AddPlanar({lo[i], lo[k], hi[k], hi[i]}, 73, 30, kTagSolid);
     }
     Fan(H, e, 16, 15, 72, true);
+    // The east and west walls back onto the control room and the waterworks:
+    // a double-sided copy of one would fight that room's wall in the
+    // painter's order, so the count fitting leaves them whole.
+    for (auto& p : H.polys)
+      if (p.tag == kTagNone && std::fabs(p.normal.x) > 0.9f) p.tag = kTagKeep;
     B.Static(1);
   }
   // ---- Waterworks (object 7) ----
@@ -1048,6 +1071,9 @@ Part1 BuildPart1() {
     // it to the aqueduct, then a look back over the waterworks to the door.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7780, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
+    // Turn from the cascade to the hall by the north wall: a target swung
+    // straight across passes over the eye and flips the view.
+    W(7840, {-490, 276, 202}, {-470, 380, 212}, 1.45f);
     W(7900, {-505, 292, 215}, {-400, 300, 200}, 1.50f);
     W(8170, {-520, 332, 288}, {-380, 330, 200}, 1.60f);
     W(8430, {-362, 438, 292}, {-540, 260, 270}, 1.55f);
