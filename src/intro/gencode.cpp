@@ -137,8 +137,9 @@ void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* c
 // in strips of two rows, column by column, so that a texel loaded for one
 // row serves the row below as well: about 59,000 texel loads instead of
 // 132,700. The upper row's pixels collect in al/ah, the lower row's in
-// dl/dh. Pixels that only take their background byte get no code: the
-// caller copies the background under the program first.
+// dl/dh. Pixels that only take their background byte (about 10,800, in some
+// 140 runs) are written first, eight at a time from immediates; the lit
+// pixels written after them may overlap those stores.
 class Translator {
  public:
   struct Pixel {
@@ -152,7 +153,7 @@ class Translator {
   // the unlit ones; false when its bytes are not the templates in the order
   // the builder writes them, its pixels are not rows 20 to 199 each once in
   // order, or a pixel has more layers than registers hold.
-  bool Parse(const uint8_t* code, size_t length, uint8_t* background) {
+  bool Parse(const uint8_t* code, size_t length) {
     size_t i = 0;
     uint32_t next = kFirstPixel;
     if (!Match(code, length, i, {0x33, 0xC9})) return false;
@@ -161,7 +162,7 @@ class Translator {
       Pixel x{};
       if (i + 7 <= length && code[i] == 0xC6 && code[i + 1] == 0x87) {
         if (Base(code + i + 2) != next) return false;
-        background[next++] = code[i + 6];
+        unlit_.push_back({next++, code[i + 6]});
         i += 7;
         continue;
       }
@@ -207,6 +208,7 @@ class Translator {
     });
     // push rbx, rbp, r12-r15; mov ebx, 255; mov rbp, rdx
     Put({0x53, 0x55, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57, 0xBB, 0xFF, 0x00, 0x00, 0x00, 0x48, 0x89, 0xD5});
+    EmitUnlit();
     for (const Pixel& x : pixels_) EmitPixel(x);
     for (int row = 0; row < 2; ++row) Flush(row);
     // pop r15-r12, rbp, rbx; ret
@@ -310,6 +312,33 @@ class Translator {
     }
   }
 
+  // mov rax, imm64; mov [rdi+p], rax for every eight bytes from the first
+  // unlit pixel of a run on, the last eight ending at the run's last pixel
+  // (or at the back buffer's end). Each store carries every unlit pixel it
+  // covers; lit pixels among them get 0 and are written later.
+  void EmitUnlit() {
+    std::vector<int> value(kScreenPixels, -1);
+    for (const Unlit& u : unlit_) value[u.p] = u.value;
+    for (size_t i = 0; i < unlit_.size();) {
+      size_t end = i + 1;
+      while (end < unlit_.size() && unlit_[end].p == unlit_[end - 1].p + 1) ++end;
+      const uint32_t first = unlit_[i].p, last = unlit_[end - 1].p;
+      for (uint32_t at = first; at <= last; at += 8) {
+        uint32_t from = last >= first + 7 ? std::min(at, last - 7) : first;
+        from = std::min(from, uint32_t(kScreenPixels - 8));
+        uint64_t bytes = 0;
+        for (uint32_t k = 0; k < 8; ++k)
+          if (value[from + k] >= 0) bytes |= uint64_t(value[from + k]) << 8 * k;
+        Put({0x48, 0xB8});  // mov rax, imm64
+        Put32(uint32_t(bytes));
+        Put32(uint32_t(bytes >> 32));
+        Put({0x48, 0x89, 0x87});  // mov [rdi+disp32], rax
+        Put32(from);
+      }
+      i = end;
+    }
+  }
+
   void Flush(int row) {
     if (pending_[row] < 0) return;
     Store(pending_[row], row == 0 ? 0 : 2, false, row == 0);
@@ -344,7 +373,12 @@ class Translator {
     uint64_t used;
     bool valid;
   };
+  struct Unlit {
+    uint32_t p;
+    uint8_t value;
+  };
   std::vector<Pixel> pixels_;
+  std::vector<Unlit> unlit_;
   std::vector<uint8_t> out_;
   Held held_[kTexelRegisters] = {};
   uint64_t clock_ = 0;
@@ -354,15 +388,11 @@ class Translator {
   int64_t destination_ = 0;        // the pixel rdi points at
 };
 
-// The background the translated program is laid over: the unlit pixels'
-// bytes, from the program itself.
-uint8_t TranslatedBackground[kScreenPixels];
-
 void Translate(const uint8_t* code, size_t length) {
   Release(Translated);
 #if VARN_INTRO_CODEGEN
   Translator translator;
-  if (!translator.Parse(code, length, TranslatedBackground)) return;
+  if (!translator.Parse(code, length)) return;
   translator.Emit();
   MakeExecutable(nullptr, 0, translator.Code().data(), translator.Code().size(), true, Translated);
 #else
@@ -457,7 +487,6 @@ void DrawTooTranslated(const uint8_t* table) {
     DrawTooInterpreted(table);
     return;
   }
-  std::memcpy(IntroBuffers.PLogic + kFirstPixel, TranslatedBackground + kFirstPixel, kProgramPixels);
   Translated.Entry(IntroBuffers.PLogic, TextureBase(), table);
 }
 

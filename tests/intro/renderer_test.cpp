@@ -157,7 +157,9 @@ TEST_F(RendererFixture, TranslationAgreesOnRandomLayerLists) {
     std::vector<uint32_t> pool(c.pool);
     for (uint32_t& e : pool) e = next() % 4 == 0 ? next() % 128 : next() % 65536;
     for (int p = 6400; p < kScreenPixels; ++p) {
-      if (int(next() % 100) >= c.litPercent) continue;
+      // The buffer ends with short unlit runs: 63992 and 63996 to 63999.
+      const bool lit = p >= 63990 ? p < 63996 && p != 63992 : int(next() % 100) < c.litPercent;
+      if (!lit) continue;
       const int n = 1 + int(next() % uint32_t(c.maxLayers));
       std::vector<uint32_t> layers;
       for (int k = 0; k < n; ++k) layers.push_back(pool[next() % pool.size()]);
@@ -170,9 +172,11 @@ TEST_F(RendererFixture, TranslationAgreesOnRandomLayerLists) {
       for (int i = 0; i < 65536; ++i) Texture()[i] = uint8_t(next() % (pass == 0 ? 40 : 256));
       std::memset(IntroBuffers.PLogic, 0x5A, kScreenPixels);
       Reference(table, reference.data());
+      const std::vector<uint8_t> after(IntroBuffers.PLogic + kScreenPixels, IntroBuffers.PLogic + kScreenPixels + 64);
       DrawTooTranslated(table);
       for (int p = 0; p < kScreenPixels; ++p)
         ASSERT_EQ(IntroBuffers.PLogic[p], p < 6400 ? 0x5A : reference[p]) << "pool " << c.pool << " pass " << pass << " pixel " << p;
+      ASSERT_TRUE(std::equal(after.begin(), after.end(), IntroBuffers.PLogic + kScreenPixels)) << "wrote past the back buffer";
     }
   }
 }
