@@ -345,23 +345,27 @@ class Translator {
     pending_[row] = -1;
   }
 
-  // mov [rdi+d], al/dl (or ax/dx). rdi follows the upper row's pixels, moved
-  // on with an add when one lies out of a byte's reach; the lower row's
-  // pixels, 320 further on, take a 32-bit displacement when they must.
-  void Store(int64_t pixel, int reg, bool word, bool mayMove) {
+  // mov [rdi+d], al/dl (or ax/dx). rdi follows the upper row's pixels,
+  // moved on with an add when one lies out of reach; the lower row's pixels,
+  // 320 further on, are reached as [rdi+rbx+d] (rbx is 255), or with a 32-bit
+  // displacement when rdi has moved on too far since.
+  void Store(int64_t pixel, int reg, bool word, bool upper) {
     int64_t delta = pixel - destination_;
-    const int64_t high = word ? 126 : 127;
-    if ((delta < -128 || delta > high) && mayMove) {
-      const int64_t step = delta + 128;  // the pixel at -128: the next 255 bytes in reach
-      Put({0x48, 0x81, 0xC7});           // add rdi, imm32
+    const int64_t width = word ? 2 : 1;
+    if (upper && (delta < -128 || delta + width - 1 > 62)) {
+      // The pixel at -128: the next 191 bytes in reach, and the 191 under them.
+      const int64_t step = delta + 128;
+      Put({0x48, 0x81, 0xC7});  // add rdi, imm32
       Put32(uint32_t(int32_t(step)));
       destination_ += step;
       delta = -128;
     }
     if (word) out_.push_back(0x66);
     const uint8_t op = word ? 0x89 : 0x88;
-    if (delta >= -128 && delta <= high) {
+    if (delta >= -128 && delta <= 127) {
       Put({op, uint8_t(0x47 | reg << 3), uint8_t(int8_t(delta))});
+    } else if (delta - 255 >= -128 && delta - 255 <= 127) {
+      Put({op, uint8_t(0x44 | reg << 3), 0x1F, uint8_t(int8_t(delta - 255))});
     } else {
       Put({op, uint8_t(0x87 | reg << 3)});
       Put32(uint32_t(int32_t(delta)));
