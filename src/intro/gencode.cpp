@@ -126,7 +126,7 @@ void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* c
 // of straight-line code read once per pass from beyond L2, so what costs is
 // code bytes and memory operations, not arithmetic. The translation reads
 // the program's pixels back from its bytes and emits, per lit pixel:
-//   movzx rN, byte [rsi+e]        for each texel no register holds yet
+//   mov rNb, byte [rsi+e]         for each texel no register holds yet
 //   lea ecx, [rA+rB]; add ecx, rC ...; cmp ecx, ebx; cmova ecx, ebx
 //                                  (or mov ecx, rA for one layer; nothing
 //                                  when the previous level had the same layers)
@@ -209,6 +209,9 @@ class Translator {
     // push rbx, rbp, r12-r15; mov ebx, 255; mov rbp, rdx
     Put({0x53, 0x55, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57, 0xBB, 0xFF, 0x00, 0x00, 0x00, 0x48, 0x89, 0xD5});
     EmitUnlit();
+    // The texel registers are loaded a byte at a time (a byte shorter than
+    // movzx) over upper bits cleared once here.
+    for (int r = 8; r < 16; ++r) Put({0x45, 0x31, uint8_t(0xC0 | (r & 7) << 3 | (r & 7))});  // xor rN, rN
     for (const Pixel& x : pixels_) EmitPixel(x);
     for (int row = 0; row < 2; ++row) Flush(row);
     // pop r15-r12, rbp, rbx; ret
@@ -256,11 +259,11 @@ class Translator {
         }
       }
       const int reg = 8 + r;
-      Rex(reg, 0, 0);  // movzx rN, byte [rsi+e]
+      Rex(reg, 0, 0);  // mov rNb, byte [rsi+e]
       if (e < 0x80) {
-        Put({0x0F, 0xB6, uint8_t(0x46 | (reg & 7) << 3), uint8_t(e)});
+        Put({0x8A, uint8_t(0x46 | (reg & 7) << 3), uint8_t(e)});
       } else {
-        Put({0x0F, 0xB6, uint8_t(0x86 | (reg & 7) << 3)});
+        Put({0x8A, uint8_t(0x86 | (reg & 7) << 3)});
         Put32(e);
       }
       held_[r] = {e, 0, true};
