@@ -497,7 +497,10 @@ void DrawTooTranslated(const uint8_t* table) {
   Translated.Entry(IntroBuffers.PLogic, TextureBase(), table);
 }
 
-void DrawTooInterpreted(const uint8_t* table) {
+// The reference the translation is measured against. Its branchy loop runs
+// about 13% slower when edits elsewhere in this file leave it off a 64-byte
+// boundary, so its place is pinned.
+[[gnu::aligned(64)]] void DrawTooInterpreted(const uint8_t* table) {
   const uint8_t* texture = TextureBase();
   uint8_t* out = IntroBuffers.PLogic + kFirstPixel;
   const uint32_t* layer = List.Layers;
