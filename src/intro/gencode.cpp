@@ -122,101 +122,285 @@ void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* c
 #endif
 }
 
-// The translation into x86-64 code. Per lit pixel, with rsi the texture, rdx
-// the light table, rdi the back buffer and ebx = 255 (rbx saved and restored):
-//   movzx eax, byte [rsi+e0]
-//   movzx ecx, byte [rsi+ek]; add eax, ecx     for each further layer
-//   cmp eax, ebx; cmova eax, ebx               the clamp, without a branch
-//   movzx eax, byte [rdx+rax+g*256]
-//   mov [rdi+p-base], al                       (see Store)
-// Whole-register loads leave no pixel waiting on the one before it. Pixels
-// that only take their background byte get no code: the caller copies the
-// background under the program first. The code is still about 1.9 MB, read
-// once per pass from beyond L2, so every byte left out counts; the block is
-// mapped on huge pages (see MapWritable).
+// The translation into x86-64 code. The program is about 46,800 lit pixels
+// of straight-line code read once per pass from beyond L2, so what costs is
+// code bytes and memory operations, not arithmetic. The translation reads
+// the program's pixels back from its bytes and emits, per lit pixel:
+//   mov rNb, byte [rsi+e]         for each texel no register holds yet
+//   lea ecx, [rA+rB]; add ecx, rC ...; cmp ecx, ebx; cmova ecx, ebx
+//                                  (or mov ecx, rA for one layer; nothing
+//                                  when the previous level had the same layers)
+//   mov ch, g; movzx eax, byte [rcx+rbp]    (or mov ah, ... for the pixel's
+//                                  right neighbour, stored with it as a word)
+// rsi is the texture, rbp the light table, rdi the back buffer (moved along
+// the pixels), ebx = 255, r8-r15 hold the last texels loaded. The pixels go
+// in strips of two rows, column by column, so that a texel loaded for one
+// row serves the row below as well: about 59,000 texel loads instead of
+// 132,700. The upper row's pixels collect in al/ah, the lower row's in
+// dl/dh. Pixels that only take their background byte (about 10,800, in some
+// 140 runs) are written first, eight at a time from immediates; the lit
+// pixels written after them may overlap those stores.
 class Translator {
  public:
-  explicit Translator(size_t reserve) { out_.reserve(reserve); }
+  struct Pixel {
+    uint32_t p;
+    uint8_t g;
+    uint8_t count;
+    uint32_t layers[kLayers];
+  };
 
-  // Translates the program of the given length; false when its bytes are
-  // not the templates in the order the builder writes them.
-  bool Run(const uint8_t* code, size_t length) {
-    Put({0x53, 0xBB, 0xFF, 0x00, 0x00, 0x00});  // push rbx; mov ebx, 255
+  // Reads the program of the given length into lit pixels and the bytes of
+  // the unlit ones; false when its bytes are not the templates in the order
+  // the builder writes them, its pixels are not rows 20 to 199 each once in
+  // order, or a pixel has more layers than registers hold.
+  bool Parse(const uint8_t* code, size_t length) {
     size_t i = 0;
+    uint32_t next = kFirstPixel;
     if (!Match(code, length, i, {0x33, 0xC9})) return false;
     while (i < length) {
-      if (Match(code, length, i, {0x5B, 0xC3})) {
-        Put({0x5B, 0xC3});  // pop rbx; ret
-        return i == length;
-      }
+      if (Match(code, length, i, {0x5B, 0xC3})) return i == length && next == kScreenPixels;
+      Pixel x{};
       if (i + 7 <= length && code[i] == 0xC6 && code[i + 1] == 0x87) {
-        i += 7;  // background only
+        if (Base(code + i + 2) != next) return false;
+        unlit_.push_back({next++, code[i + 6]});
+        i += 7;
         continue;
       }
       if (i + 6 <= length && code[i] == 0x8A && code[i + 1] == 0x9E) {  // one layer
-        Put({0x0F, 0xB6, 0x86});
-        PutBase(code + i + 2);
+        x.layers[x.count++] = Base(code + i + 2);
         i += 6;
       } else if (Match(code, length, i, {0x33, 0xC0}) && i + 6 <= length && code[i] == 0x8A && code[i + 1] == 0x86) {
-        Put({0x0F, 0xB6, 0x86});
-        PutBase(code + i + 2);
+        x.layers[x.count++] = Base(code + i + 2);
         i += 6;
         while (i + 8 <= length && code[i] == 0x8A && code[i + 1] == 0x8E && code[i + 6] == 0x03 && code[i + 7] == 0xC1) {
-          Put({0x0F, 0xB6, 0x8E});  // movzx ecx, byte [rsi+ek]
-          PutBase(code + i + 2);
-          Put({0x01, 0xC8});  // add eax, ecx
+          if (x.count == kLayers) return false;
+          x.layers[x.count++] = Base(code + i + 2);
           i += 8;
         }
         if (!Match(code, length, i, {0x3D, 0xFF, 0x00, 0x00, 0x00, 0x7C, 0x02, 0xB0, 0xFF, 0x8A, 0xD8})) return false;
-        Put({0x39, 0xD8, 0x0F, 0x47, 0xC3});  // cmp eax, ebx; cmova eax, ebx
       } else {
         return false;
       }
       if (i + 12 > length || code[i] != 0x8A || code[i + 1] != 0x8B || code[i + 6] != 0x88 || code[i + 7] != 0x8F) {
         return false;
       }
-      Put({0x0F, 0xB6, 0x84, 0x02});  // movzx eax, byte [rdx+rax+g*256]
-      PutBase(code + i + 2);
-      Store(uint32_t(code[i + 8]) | uint32_t(code[i + 9]) << 8 | uint32_t(code[i + 10]) << 16 |
-            uint32_t(code[i + 11]) << 24);
+      const uint32_t row = Base(code + i + 2);
+      x.p = Base(code + i + 8);
       i += 12;
+      // disp32 sign-extends: texel offsets must stay below 2^31.
+      for (int k = 0; k < x.count; ++k)
+        if (x.layers[k] > 0x7FFFFFFFu) return false;
+      if ((row & 0xFF) != 0 || row > 0xFF00 || x.p != next) return false;
+      x.g = uint8_t(row >> 8);
+      ++next;
+      pixels_.push_back(x);
     }
     return false;
   }
+
+  void Emit() {
+    // Strips of two rows, column by column.
+    std::stable_sort(pixels_.begin(), pixels_.end(), [](const Pixel& a, const Pixel& b) {
+      const uint32_t ya = a.p / 320, yb = b.p / 320;
+      if (ya / 2 != yb / 2) return ya / 2 < yb / 2;
+      if (a.p % 320 != b.p % 320) return a.p % 320 < b.p % 320;
+      return ya < yb;
+    });
+    // push rbx, rbp, r12-r15; mov ebx, 255; mov rbp, rdx
+    Put({0x53, 0x55, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57, 0xBB, 0xFF, 0x00, 0x00, 0x00, 0x48, 0x89, 0xD5});
+    EmitUnlit();
+    // The texel registers are loaded a byte at a time (a byte shorter than
+    // movzx) over upper bits cleared once here.
+    for (int r = 8; r < 16; ++r) Put({0x45, 0x31, uint8_t(0xC0 | (r & 7) << 3 | (r & 7))});  // xor rN, rN
+    for (const Pixel& x : pixels_) EmitPixel(x);
+    for (int row = 0; row < 2; ++row) Flush(row);
+    // pop r15-r12, rbp, rbx; ret
+    Put({0x41, 0x5F, 0x41, 0x5E, 0x41, 0x5D, 0x41, 0x5C, 0x5D, 0x5B, 0xC3});
+  }
+
   const std::vector<uint8_t>& Code() const { return out_; }
 
  private:
+  static constexpr int kTexelRegisters = 8;  // r8-r15
+
+  static uint32_t Base(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
   static bool Match(const uint8_t* code, size_t length, size_t& i, std::initializer_list<uint8_t> bytes) {
     if (i + bytes.size() > length || !std::equal(bytes.begin(), bytes.end(), code + i)) return false;
     i += bytes.size();
     return true;
   }
   void Put(std::initializer_list<uint8_t> bytes) { out_.insert(out_.end(), bytes); }
-  void PutBase(const uint8_t* base) { out_.insert(out_.end(), base, base + 4); }
-  // mov [rdi+disp8], al: rdi follows the pixels (they come in ascending
-  // order), moved on with an add when a pixel lies out of a byte's reach.
-  void Store(uint32_t pixel) {
-    int64_t delta = int64_t(pixel) - destination_;
-    if (delta < -128 || delta > 127) {
-      const int64_t step = delta + 128;  // the pixel at -128: the next 255 bytes in reach
-      Put({0x48, 0x81, 0xC7});            // add rdi, imm32
-      uint8_t d[4];
-      ::PutBase(d, uint32_t(int32_t(step)));
-      PutBase(d);
+  void Put32(uint32_t v) {
+    uint8_t d[4];
+    PutBase(d, v);
+    out_.insert(out_.end(), d, d + 4);
+  }
+  // A REX prefix for 32-bit operands, left out when it carries nothing.
+  void Rex(int reg, int index, int base) {
+    const int rex = 0x40 | (reg >> 3) << 2 | (index >> 3) << 1 | (base >> 3);
+    if (rex != 0x40) out_.push_back(uint8_t(rex));
+  }
+
+  // The register holding texel e, loading it into the one used longest ago
+  // (and not by this pixel) when none does.
+  int Texel(uint32_t e, const Pixel& x) {
+    int r = -1;
+    for (int i = 0; i < kTexelRegisters; ++i)
+      if (held_[i].valid && held_[i].e == e) r = i;
+    if (r < 0) {
+      for (int i = 0; i < kTexelRegisters && r < 0; ++i)
+        if (!held_[i].valid) r = i;
+      if (r < 0) {
+        for (int i = 0; i < kTexelRegisters; ++i) {
+          const bool needed = std::find(x.layers, x.layers + x.count, held_[i].e) != x.layers + x.count;
+          if (!needed && (r < 0 || held_[i].used < held_[r].used)) r = i;
+        }
+      }
+      const int reg = 8 + r;
+      Rex(reg, 0, 0);  // mov rNb, byte [rsi+e]
+      if (e < 0x80) {
+        Put({0x8A, uint8_t(0x46 | (reg & 7) << 3), uint8_t(e)});
+      } else {
+        Put({0x8A, uint8_t(0x86 | (reg & 7) << 3)});
+        Put32(e);
+      }
+      held_[r] = {e, 0, true};
+    }
+    held_[r].used = ++clock_;
+    return 8 + r;
+  }
+
+  void EmitPixel(const Pixel& x) {
+    int regs[kLayers] = {};
+    for (int k = 0; k < x.count; ++k) regs[k] = Texel(x.layers[k], x);
+    uint32_t set[kLayers];
+    std::copy(x.layers, x.layers + x.count, set);
+    std::sort(set, set + x.count);
+    if (!(levelCount_ == x.count && std::equal(set, set + x.count, level_))) {
+      if (x.count == 1) {
+        Rex(regs[0], 0, 0);  // mov ecx, rA
+        Put({0x89, uint8_t(0xC1 | (regs[0] & 7) << 3)});
+      } else {
+        int a = regs[0], b = regs[1];
+        if ((a & 7) == 5) std::swap(a, b);  // r13 as base would need a displacement
+        Rex(1, b, a);                       // lea ecx, [rA+rB]
+        if ((a & 7) == 5) {
+          Put({0x8D, 0x4C, uint8_t((b & 7) << 3 | (a & 7)), 0x00});
+        } else {
+          Put({0x8D, 0x0C, uint8_t((b & 7) << 3 | (a & 7))});
+        }
+        for (int k = 2; k < x.count; ++k) {
+          Rex(regs[k], 0, 0);  // add ecx, rK
+          Put({0x01, uint8_t(0xC1 | (regs[k] & 7) << 3)});
+        }
+        Put({0x39, 0xD9, 0x0F, 0x47, 0xCB});  // cmp ecx, ebx; cmova ecx, ebx
+      }
+      std::copy(set, set + x.count, level_);
+      levelCount_ = x.count;
+    }
+    Put({0xB5, x.g});  // mov ch, g
+    const int row = int(x.p / 320) & 1;
+    const int reg = row == 0 ? 0 : 2;  // al/ah or dl/dh
+    const bool pair = pending_[row] >= 0 && int64_t(x.p) == pending_[row] + 1;
+    if (pair) {
+      Put({0x8A, uint8_t(0x04 | (reg + 4) << 3), 0x29});  // mov ah/dh, [rcx+rbp]
+      Store(pending_[row], reg, true, row == 0);
+      pending_[row] = -1;
+    } else {
+      Flush(row);
+      Put({0x0F, 0xB6, uint8_t(0x04 | reg << 3), 0x29});  // movzx eax/edx, byte [rcx+rbp]
+      pending_[row] = x.p;
+    }
+  }
+
+  // mov rax, imm64; mov [rdi+p], rax for every eight bytes from the first
+  // unlit pixel of a run on, the last eight ending at the run's last pixel
+  // (or at the back buffer's end). Each store carries every unlit pixel it
+  // covers; lit pixels among them get 0 and are written later.
+  void EmitUnlit() {
+    std::vector<int> value(kScreenPixels, -1);
+    for (const Unlit& u : unlit_) value[u.p] = u.value;
+    for (size_t i = 0; i < unlit_.size();) {
+      size_t end = i + 1;
+      while (end < unlit_.size() && unlit_[end].p == unlit_[end - 1].p + 1) ++end;
+      const uint32_t first = unlit_[i].p, last = unlit_[end - 1].p;
+      for (uint32_t at = first; at <= last; at += 8) {
+        uint32_t from = last >= first + 7 ? std::min(at, last - 7) : first;
+        from = std::min(from, uint32_t(kScreenPixels - 8));
+        uint64_t bytes = 0;
+        for (uint32_t k = 0; k < 8; ++k)
+          if (value[from + k] >= 0) bytes |= uint64_t(value[from + k]) << 8 * k;
+        Put({0x48, 0xB8});  // mov rax, imm64
+        Put32(uint32_t(bytes));
+        Put32(uint32_t(bytes >> 32));
+        Put({0x48, 0x89, 0x87});  // mov [rdi+disp32], rax
+        Put32(from);
+      }
+      i = end;
+    }
+  }
+
+  void Flush(int row) {
+    if (pending_[row] < 0) return;
+    Store(pending_[row], row == 0 ? 0 : 2, false, row == 0);
+    pending_[row] = -1;
+  }
+
+  // mov [rdi+d], al/dl (or ax/dx). rdi follows the upper row's pixels,
+  // moved on with an add when one lies out of reach; the lower row's pixels,
+  // 320 further on, are reached as [rdi+rbx+d] (rbx is 255), or with a 32-bit
+  // displacement when rdi has moved on too far since.
+  void Store(int64_t pixel, int reg, bool word, bool upper) {
+    int64_t delta = pixel - destination_;
+    const int64_t width = word ? 2 : 1;
+    if (upper && (delta < -128 || delta + width - 1 > 62)) {
+      // The pixel at -128: the next 191 bytes in reach, and the 191 under them.
+      const int64_t step = delta + 128;
+      Put({0x48, 0x81, 0xC7});  // add rdi, imm32
+      Put32(uint32_t(int32_t(step)));
       destination_ += step;
       delta = -128;
     }
-    Put({0x88, 0x47, uint8_t(int8_t(delta))});
+    if (word) out_.push_back(0x66);
+    const uint8_t op = word ? 0x89 : 0x88;
+    if (delta >= -128 && delta <= 127) {
+      Put({op, uint8_t(0x47 | reg << 3), uint8_t(int8_t(delta))});
+    } else if (delta - 255 >= -128 && delta - 255 <= 127) {
+      Put({op, uint8_t(0x44 | reg << 3), 0x1F, uint8_t(int8_t(delta - 255))});
+    } else {
+      Put({op, uint8_t(0x87 | reg << 3)});
+      Put32(uint32_t(int32_t(delta)));
+    }
   }
+
+  struct Held {
+    uint32_t e;
+    uint64_t used;
+    bool valid;
+  };
+  struct Unlit {
+    uint32_t p;
+    uint8_t value;
+  };
+  std::vector<Pixel> pixels_;
+  std::vector<Unlit> unlit_;
   std::vector<uint8_t> out_;
-  int64_t destination_ = 0;  // the pixel rdi points at
+  Held held_[kTexelRegisters] = {};
+  uint64_t clock_ = 0;
+  uint32_t level_[kLayers] = {};
+  int levelCount_ = 0;             // layers behind the level in cl; 0: none
+  int64_t pending_[2] = {-1, -1};  // a pixel whose byte waits in al / dl
+  int64_t destination_ = 0;        // the pixel rdi points at
 };
 
 void Translate(const uint8_t* code, size_t length) {
   Release(Translated);
 #if VARN_INTRO_CODEGEN
-  Translator translator(length);
-  if (!translator.Run(code, length)) return;
+  Translator translator;
+  if (!translator.Parse(code, length)) return;
+  translator.Emit();
   MakeExecutable(nullptr, 0, translator.Code().data(), translator.Code().size(), true, Translated);
 #else
   (void)code;
@@ -310,11 +494,13 @@ void DrawTooTranslated(const uint8_t* table) {
     DrawTooInterpreted(table);
     return;
   }
-  std::memcpy(IntroBuffers.PLogic + kFirstPixel, List.Background, kProgramPixels);
   Translated.Entry(IntroBuffers.PLogic, TextureBase(), table);
 }
 
-void DrawTooInterpreted(const uint8_t* table) {
+// The reference the translation is measured against. Its branchy loop runs
+// about 13% slower when edits elsewhere in this file leave it off a 64-byte
+// boundary, so its place is pinned.
+[[gnu::aligned(64)]] void DrawTooInterpreted(const uint8_t* table) {
   const uint8_t* texture = TextureBase();
   uint8_t* out = IntroBuffers.PLogic + kFirstPixel;
   const uint32_t* layer = List.Layers;

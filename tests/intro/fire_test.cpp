@@ -53,6 +53,26 @@ TEST_F(FireFixture, LoneTexelSpreadsAsADiamond) {
   }
 }
 
+// Random heat in every row the step reads, odd and even sums, 0 and 255:
+// each texel is the four neighbours' sum over four, rounded down.
+TEST_F(FireFixture, StepAveragesExactlyOnRandomHeat) {
+  uint32_t seed = 7;
+  for (int step = 0; step < 4; ++step) {
+    uint8_t* source = Intro.FireFlip == 0 ? First() : Second();
+    uint8_t* destination = Intro.FireFlip == 0 ? Second() : First();
+    for (int i = 0; i < 258 * 256; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t r = seed >> 16;
+      source[i] = r % 8 == 0 ? 255 : r % 8 == 1 ? 0 : uint8_t(r >> 3);
+    }
+    FireTexture();
+    for (int i = 256; i < 65536; ++i) {  // the texel one row above destination texel 256 + i
+      const int expected = (source[i - 1] + source[i + 1] + source[i - 256] + source[i + 256]) >> 2;
+      ASSERT_EQ(destination[256 + i], expected) << "step " << step << " texel " << i;
+    }
+  }
+}
+
 // The hot spots reach row 64; each step carries heat at most two rows down
 // (its centre one row), so after step k nothing below row 64 + 2k is warm,
 // and from the seed 1 the first step reaches row 66.

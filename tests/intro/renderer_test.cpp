@@ -40,6 +40,8 @@ TEST(GenerateCode, TemplatesByteForByte) {
   }
 }
 
+void Reference(const uint8_t* table, uint8_t* out);
+
 // A hand-made layer list over a light table that shows its index.
 struct RendererFixture : ::testing::Test {
   uint8_t* table = nullptr;
@@ -130,6 +132,52 @@ void Reference(const uint8_t* table, uint8_t* out) {
     uint32_t sum = 0;
     for (int k = 0; k < cell.Counter; ++k) sum += texture[IntroBuffers.POffsetTable[k * 64000 + p]];
     out[p] = table[g * 256 + (sum > 255 ? 255 : sum)];
+  }
+}
+
+// Hand-made layer lists drawn from a pool of offsets: a small pool gives
+// pixels that repeat a texel and neighbours with the same layers, a pool
+// larger than the registers gives texels that must be loaded again; offsets
+// under 128 and up to the texture's end, up to eight layers, pixels lit
+// singly and in pairs in both rows of a strip.
+TEST_F(RendererFixture, TranslationAgreesOnRandomLayerLists) {
+  struct Case {
+    int pool;
+    int litPercent;
+    int maxLayers;
+  } cases[] = {{1, 30, 8}, {2, 90, 2}, {9, 60, 4}, {12, 70, 3}, {40, 40, 8}, {5000, 30, 8}};  // all within the code buffer
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<uint8_t> reference(kScreenPixels);
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<uint32_t> pool(c.pool);
+    for (uint32_t& e : pool) e = next() % 4 == 0 ? next() % 128 : next() % 65536;
+    for (int p = 6400; p < kScreenPixels; ++p) {
+      // The buffer ends with short unlit runs: 63992 and 63996 to 63999.
+      const bool lit = p >= 63990 ? p < 63996 && p != 63992 : int(next() % 100) < c.litPercent;
+      if (!lit) continue;
+      const int n = 1 + int(next() % uint32_t(c.maxLayers));
+      std::vector<uint32_t> layers;
+      for (int k = 0; k < n; ++k) layers.push_back(pool[next() % pool.size()]);
+      AddLayers(p, layers);
+    }
+    BuildBeamProgram();
+    ASSERT_TRUE(TranslatedCodeReady()) << c.pool;
+    for (int pass = 0; pass < 3; ++pass) {
+      // Dark texels keep sums under the clamp, bright ones pass it.
+      for (int i = 0; i < 65536; ++i) Texture()[i] = uint8_t(next() % (pass == 0 ? 40 : 256));
+      std::memset(IntroBuffers.PLogic, 0x5A, kScreenPixels);
+      Reference(table, reference.data());
+      const std::vector<uint8_t> after(IntroBuffers.PLogic + kScreenPixels, IntroBuffers.PLogic + kScreenPixels + 64);
+      DrawTooTranslated(table);
+      for (int p = 0; p < kScreenPixels; ++p)
+        ASSERT_EQ(IntroBuffers.PLogic[p], p < 6400 ? 0x5A : reference[p]) << "pool " << c.pool << " pass " << pass << " pixel " << p;
+      ASSERT_TRUE(std::equal(after.begin(), after.end(), IntroBuffers.PLogic + kScreenPixels)) << "wrote past the back buffer";
+    }
   }
 }
 
