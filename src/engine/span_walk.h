@@ -38,20 +38,14 @@ inline bool ClampRows() {
   return s.ScanBottom > s.ScanTop;
 }
 
-// Move every negative left x to column 0, its values with it.
-inline void ClipLeft() {
-  EngineState& s = QueltBSS;
-  for (int32_t y = s.ScanTop; y < s.ScanBottom; ++y) {
-    EDGE_ENTRY& l = s.LeftEdges.Mapped[y];
-    if (l.x >= 0) continue;
-    const EDGE_ENTRY& r = s.RightEdges.Mapped[y];
-    const float t = static_cast<float>(-static_cast<int64_t>(l.x)) /
-                    static_cast<float>(static_cast<int64_t>(r.x) - l.x);
-    l.w += (r.w - l.w) * t;
-    l.a += (r.a - l.a) * t;
-    l.b += (r.b - l.b) * t;
-    l.x = 0;
-  }
+// Move a negative left x to column 0, its values with it.
+inline void ClipLeft(EDGE_ENTRY& l, const EDGE_ENTRY& r) {
+  const float t = static_cast<float>(-static_cast<int64_t>(l.x)) /
+                  static_cast<float>(static_cast<int64_t>(r.x) - l.x);
+  l.w += (r.w - l.w) * t;
+  l.a += (r.a - l.a) * t;
+  l.b += (r.b - l.b) * t;
+  l.x = 0;
 }
 
 // A pixel operation may take a whole block at once, Block<C>(k, offsets)
@@ -112,6 +106,13 @@ inline __m128i Gather16(const uint8_t* page, const uint16_t* offsets) {
     high |= static_cast<uint64_t>(page[offsets[8 + i]]) << (8 * i);
   }
   return _mm_set_epi64x(static_cast<int64_t>(high), static_cast<int64_t>(low));
+}
+
+// The first 8 texels of a run in the low half.
+inline __m128i Gather8(const uint8_t* page, const uint16_t* offsets) {
+  uint64_t low = 0;
+  for (int i = 0; i < 8; ++i) low |= static_cast<uint64_t>(page[offsets[i]]) << (8 * i);
+  return _mm_cvtsi64_si128(static_cast<int64_t>(low));
 }
 
 // Bytes 0 .. count-1 set.
@@ -300,11 +301,12 @@ template <int N, class BeginRow>
 inline void FillRows(BeginRow&& begin) {
   ScanEdgesMapped();
   if (!ClampRows()) return;
-  ClipLeft();
   EngineState& s = QueltBSS;
   for (int32_t y = s.ScanTop; y < s.ScanBottom; ++y) {
-    const EDGE_ENTRY& L = s.LeftEdges.Mapped[y];
+    EDGE_ENTRY& L = s.LeftEdges.Mapped[y];
     const EDGE_ENTRY& R = s.RightEdges.Mapped[y];
+    // The left clip touches only its own row, so it can wait for the row.
+    if (L.x < 0) ClipLeft(L, R);
     if (R.x - static_cast<int64_t>(L.x) <= 0) continue;
     WalkRow<N>(L, R, begin(y, L, R));
   }

@@ -25,7 +25,8 @@ struct Copy {
     }
   }
   void Run(int32_t k, int32_t count, const uint16_t* offsets) const {
-    span::StoreMasked(dst + k, span::Gather16(page, offsets), span::FirstBytes(count));
+    const __m128i texels = count <= 8 ? span::Gather8(page, offsets) : span::Gather16(page, offsets);
+    span::StoreMasked(dst + k, texels, span::FirstBytes(count));
   }
 #endif
 };
