@@ -48,6 +48,18 @@ inline void ClipLeft(EDGE_ENTRY& l, const EDGE_ENTRY& r) {
   l.x = 0;
 }
 
+// A row's full width, how far it reaches past the last column drawn, and
+// the pixels it draws.
+struct RowLength {
+  int32_t width, over, len;
+};
+inline RowLength Length(const EDGE_ENTRY& L, const EDGE_ENTRY& R) {
+  const int32_t maxX = QueltBSS.ScreenMaxX;
+  const int32_t width = R.x - L.x;
+  const int32_t over = R.x > maxX ? R.x - maxX : 0;
+  return {width, over, width - over};
+}
+
 // A pixel operation may take a whole block at once, Block<C>(k, offsets)
 // for pixels k .. k + C - 1, and the short run at a span's end at once,
 // Run(k, count, offsets) with count below 16 (offsets holds 16 entries);
@@ -147,10 +159,7 @@ inline uint32_t Lane(__m128i v, int lane) {
 template <int N, class Pixel>
 inline void WalkRow(const EDGE_ENTRY& L, const EDGE_ENTRY& R, Pixel&& pixel) {
   constexpr int kShift = N == 16 ? 4 : 2;
-  const int32_t maxX = QueltBSS.ScreenMaxX;
-  const int32_t width = R.x - L.x;
-  const int32_t over = R.x > maxX ? R.x - maxX : 0;
-  const int32_t len = width - over;
+  const auto [width, over, len] = Length(L, R);
   if (len <= 0) return;
 
   const __m128 keepWAB = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1));
@@ -228,10 +237,7 @@ inline void BlockOffsets(uint32_t u, uint32_t v, uint32_t su, uint32_t sv, uint3
 template <int N, class Pixel>
 inline void WalkRow(const EDGE_ENTRY& L, const EDGE_ENTRY& R, Pixel&& pixel) {
   constexpr int kShift = N == 16 ? 4 : 2;
-  const int32_t maxX = QueltBSS.ScreenMaxX;
-  const int32_t width = R.x - L.x;
-  const int32_t over = R.x > maxX ? R.x - maxX : 0;
-  const int32_t len = width - over;
+  const auto [width, over, len] = Length(L, R);
   if (len <= 0) return;
 
   float z = 1.0f / L.w;
