@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/fp.h"
 #include "engine/state.h"
 
@@ -105,8 +109,21 @@ void ScanEdgesMapped() {
     const float dw = (wE - wT) * invdy, da = (aE - aT) * invdy, db = (bE - bT) * invdy;
     // x moves to the line's own y; w, a and b start with the top end's values.
     float x = e.top->sx + (static_cast<float>(e.yTop) - e.top->sy) * dx;
-    float w = wT, a = aT, b = bT;
     LineRange r = Lines(e, 400);
+    EDGE_ENTRY* out = e.table->Mapped;
+#if defined(__SSE2__)
+    // x, w, a and b in the lanes of one vector, each lane stepped as its
+    // scalar would be; lane 0 is stored rounded to an integer.
+    __m128 v = _mm_setr_ps(x, wT, aT, bT);
+    const __m128 step = _mm_setr_ps(dx, dw, da, db);
+    if (r.skip) v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(static_cast<float>(r.skip)), step));
+    for (int64_t y = r.first; y < r.last; ++y) {
+      const __m128 line = _mm_move_ss(v, _mm_castsi128_ps(_mm_cvtps_epi32(v)));
+      _mm_storeu_ps(reinterpret_cast<float*>(&out[y]), line);
+      v = _mm_add_ps(v, step);
+    }
+#else
+    float w = wT, a = aT, b = bT;
     if (r.skip) {
       const float skip = static_cast<float>(r.skip);
       x += skip * dx;
@@ -114,7 +131,6 @@ void ScanEdgesMapped() {
       a += skip * da;
       b += skip * db;
     }
-    EDGE_ENTRY* out = e.table->Mapped;
     for (int64_t y = r.first; y < r.last; ++y) {
       out[y] = {fp::RoundToInt(x), w, a, b};
       x += dx;
@@ -122,6 +138,7 @@ void ScanEdgesMapped() {
       a += da;
       b += db;
     }
+#endif
   }
 }
 

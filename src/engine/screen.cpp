@@ -10,6 +10,10 @@
 #include "engine/state.h"
 #include "platform/pc.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int32_t BlurDistance = 1;
 int32_t FrameBufferBase = 0;
 int32_t RowShift = 0;
@@ -68,6 +72,75 @@ static int32_t RowsInVideoMemory(size_t pitch, size_t rowBytes, int32_t h, uint8
   return 0;
 }
 
+namespace {
+
+constexpr int64_t kGuard = sizeof QueltBSS.BackBufferGuard;
+constexpr int64_t kRegion = kGuard + sizeof QueltBSS.BackBuffer;
+
+const uint8_t* AARegion() {
+  return reinterpret_cast<const uint8_t*>(&QueltBSS) + offsetof(EngineState, BackBufferGuard);
+}
+
+// One table for the whole mix: colour i's three 6-bit channels in the output
+// pixel's byte lanes. Four such entries add up without a carry between
+// lanes (4 x 63 = 252), so their sum is the pixel that the two tables give;
+// false when an entry has bits outside its channel, which could carry.
+bool PackAATable(const uint32_t* green, const uint32_t* redBlue, uint32_t* packed) {
+  for (int i = 0; i < 256; i++) {
+    if ((redBlue[i] & ~0x3F003F00u) != 0 || (green[i] & ~0x3F00u) != 0) return false;
+    packed[i] = ((redBlue[i] >> 8) & 0x00FF00FFu) | green[i];
+  }
+  return true;
+}
+
+// The usual distances: each colour is looked up once, into a ring of the
+// 2n + 1 rows that the output row reads (with n more pixels at either end,
+// which come from the adjacent rows), and the four neighbours are then
+// summed straight from it, four pixels at a time.
+constexpr int32_t kRingReach = 8;
+constexpr int32_t kRingWidth = 640 + 2 * kRingReach;
+uint32_t AARing[2 * kRingReach + 1][kRingWidth];
+
+void FillRingRow(const uint32_t* packed, int32_t r, int32_t w, int32_t n) {
+  const uint8_t* region = AARegion();
+  uint32_t* out = AARing[(r + n) % (2 * n + 1)];
+  const int64_t first = kGuard + static_cast<int64_t>(r) * w - n;  // region index of out[0]
+  const int64_t count = w + 2 * n;
+  const int64_t a = std::clamp<int64_t>(-first, 0, count);
+  const int64_t b = std::max(a, std::clamp<int64_t>(kRegion - first, 0, count));
+  for (int64_t j = 0; j < a; j++) out[j] = packed[0];
+  const uint8_t* p = region + first;
+  for (int64_t j = a; j < b; j++) out[j] = packed[p[j]];
+  for (int64_t j = b; j < count; j++) out[j] = packed[0];
+}
+
+void PresentAntialiasedRing(const uint32_t* packed, int32_t w, int32_t n, int32_t rows, uint8_t* dest, size_t pitch) {
+  const int32_t slots = 2 * n + 1;
+  for (int32_t r = -n; r < n; r++) FillRingRow(packed, r, w, n);
+  for (int32_t y = 0; y < rows; y++) {
+    FillRingRow(packed, y + n, w, n);
+    const uint32_t* mid = AARing[(y + n) % slots];
+    const uint32_t* up = AARing[y % slots] + n;
+    const uint32_t* down = AARing[(y + 2 * n) % slots] + n;
+    const uint32_t* right = mid + 2 * n;
+    uint8_t* out = dest + pitch * y;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      auto load = [x](const uint32_t* row) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)); };
+      const __m128i sum = _mm_add_epi32(_mm_add_epi32(load(mid), load(right)), _mm_add_epi32(load(up), load(down)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), sum);
+    }
+#endif
+    for (; x < w; x++) {
+      const uint32_t pixel = mid[x] + right[x] + up[x] + down[x];
+      std::memcpy(out + 4 * x, &pixel, 4);
+    }
+  }
+}
+
+}  // namespace
+
 // The antialiased picture: each output pixel sums the four neighbours'
 // 6-bit channels (AAGreen, AARedBlue) into an 8-bit-per-channel pixel. The
 // neighbours are read from the back buffer and the zero rows before it;
@@ -76,13 +149,18 @@ static void PresentAntialiased(int32_t w, int32_t h, int32_t extra) {
   const uint32_t* table = CurrentAATables();
   const uint32_t* green = table;
   const uint32_t* redBlue = table + 256;
-  const uint8_t* region = reinterpret_cast<const uint8_t*>(&QueltBSS) + offsetof(EngineState, BackBufferGuard);
-  constexpr int64_t kGuard = sizeof QueltBSS.BackBufferGuard;
-  constexpr int64_t kRegion = kGuard + sizeof QueltBSS.BackBuffer;
+  const uint8_t* region = AARegion();
   const int64_t o0 = BlurOffsets[0], o1 = BlurOffsets[1], o2 = BlurOffsets[2], o3 = BlurOffsets[3];
   const size_t pitch = static_cast<size_t>(w + extra) * 4;
   uint8_t* dest = nullptr;
   const int32_t rows = RowsInVideoMemory(pitch, static_cast<size_t>(w) * 4, h, &dest);
+  const int64_t n = o1;
+  uint32_t packed[256];
+  if (n >= 1 && n <= kRingReach && w + 2 * n <= kRingWidth && o0 == -n && o2 == -n * w && o3 == n * w &&
+      PackAATable(green, redBlue, packed)) {
+    PresentAntialiasedRing(packed, w, static_cast<int32_t>(n), rows, dest, pitch);
+    return;
+  }
   auto mix = [green, redBlue](uint8_t n0, uint8_t n1, uint8_t n2, uint8_t n3) {
     const uint32_t rb = redBlue[n0] + redBlue[n1] + redBlue[n2] + redBlue[n3];
     const uint32_t g = green[n0] + green[n1] + green[n2] + green[n3];

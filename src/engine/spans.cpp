@@ -1,17 +1,41 @@
 // Perspective-corrected span fillers.
 #include "engine/spans.h"
 
+#include <cstring>
+
 #include "engine/edges.h"
 #include "engine/span_walk.h"
 
 namespace {
 
+// Writes the texels.
+struct Copy {
+  uint8_t* dst;
+  const uint8_t* page;
+  void operator()(int32_t k, uint32_t t) const { dst[k] = page[t]; }
+#if defined(__SSE2__)
+  template <int C>
+  void Block(int32_t k, const uint16_t* offsets) const {
+    if constexpr (C == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), span::Gather16(page, offsets));
+    } else {
+      uint32_t word = 0;
+      for (int i = 0; i < C; ++i) word |= static_cast<uint32_t>(page[offsets[i]]) << (8 * i);
+      std::memcpy(dst + k, &word, C);
+    }
+  }
+  void Run(int32_t k, int32_t count, const uint16_t* offsets) const {
+    const __m128i texels = count <= 8 ? span::Gather8(page, offsets) : span::Gather16(page, offsets);
+    span::StoreMasked(dst + k, texels, span::FirstBytes(count));
+  }
+#endif
+};
+
 template <int N>
 void FillCopy() {
   const uint8_t* page = span::Page();
   span::FillRows<N>([page](int32_t y, const EDGE_ENTRY& L, const EDGE_ENTRY&) {
-    uint8_t* dst = span::RowStart(y, L.x);
-    return [dst, page](int32_t k, uint32_t t) { dst[k] = page[t]; };
+    return Copy{span::RowStart(y, L.x), page};
   });
 }
 

@@ -39,6 +39,36 @@ TEST(RadixSort, OnePairAndRandomAgainstStableSort) {
   for (int i = 0; i < 8000; ++i) ASSERT_EQ(SortWork.SortPairs[i].Record, want[i].Record) << i;
 }
 
+// Keys that share some of their bytes, as the depths of one frame share
+// their top byte: the passes over those bytes change no order. An odd
+// number of passes that do ends the sort in the other buffer.
+TEST(RadixSort, KeysSharingBytesAgainstStableSort) {
+  struct Case {
+    const char* name;
+    uint32_t fixed, varying;  // the bits that stay, the bits drawn at random
+  } cases[] = {
+      {"top byte shared", 0x41000000u, 0x00FFFFFFu},   {"only the low byte varies", 0x41A2B300u, 0x000000FFu},
+      {"only the top byte varies", 0x0012AB34u, 0xFF000000u}, {"two middle bytes vary", 0x41000056u, 0x00FFFF00u},
+      {"all keys equal", 0x41A2B3C4u, 0},
+  };
+  std::mt19937 rng(11);
+  static char records[300];
+  for (const Case& c : cases) {
+    std::vector<SORT_PAIR> want(300);
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t k = c.fixed | (rng() & c.varying & (rng() | 0xF0F0F0F0u));
+      want[i] = SortWork.SortPairs[i] = {&records[i], k};
+    }
+    std::stable_sort(want.begin(), want.end(),
+                     [](const SORT_PAIR& a, const SORT_PAIR& b) { return a.Key < b.Key; });
+    RadixSort(SortWork.SortPairs, 300);
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(SortWork.SortPairs[i].Record, want[i].Record) << c.name << " " << i;
+      ASSERT_EQ(SortWork.SortPairs[i].Key, want[i].Key) << c.name << " " << i;
+    }
+  }
+}
+
 using Winding = DrawingTest;
 
 TEST_F(Winding, FacingDegenerateAndSwap) {

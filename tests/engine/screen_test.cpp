@@ -139,4 +139,45 @@ TEST_F(PresentTest, AntialiasedAtWideDistancesStaysInsideTheBuffers) {
   EXPECT_EQ(Lfb32(256000 - 640 * 31 - 1), 0x00FCFCFCu);  // its lower neighbour is the buffer's last byte
 }
 
+// Every pixel of both sizes against the four-neighbour sum, at distances
+// inside and beyond the ring's reach and with tables whose entries carry
+// stray bits (the sums then wrap, and the pixel is whatever the two tables
+// give).
+TEST_F(PresentTest, AntialiasedEveryPixelIsTheFourNeighbourSum) {
+  mailbox.LFBAddy = static_cast<int32_t>(fake::kLfbAddress);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int wide = 0; wide < 2; wide++) {
+    if (wide) Start(CMD_VIDEO_640X400, &mailbox);
+    Start(CMD_ANTIALIAS_ON, &mailbox);
+    const int64_t w = wide ? 640 : 320, h = wide ? 400 : 200;
+    for (int distance : {1, 2, 8, 9}) {
+      for (bool stray : {false, true}) {
+        while (BlurDistance > 1) Start(CMD_BLUR_NARROWER, &mailbox);
+        for (int i = 1; i < distance; i++) Start(CMD_BLUR_WIDER, &mailbox);
+        uint8_t pal[768];
+        for (uint8_t& c : pal) c = static_cast<uint8_t>(next() >> 26);
+        fake::SetAAPalette(pal);
+        if (stray) QueltBSS.AATables[256 + 7] = 0xFFFFFFFFu;
+        for (int64_t i = 0; i < w * h; i++) QueltBSS.BackBuffer[i] = static_cast<uint8_t>(next() >> 24);
+        QueltBSS.BackBuffer[0] = QueltBSS.BackBuffer[w * h - 1] = 7;
+        const std::vector<uint8_t> frame(QueltBSS.BackBuffer, QueltBSS.BackBuffer + w * h);
+        // At 640x400 nothing of the buffer follows the frame; at 320x200 its
+        // zero bytes do.
+        auto colour = [&](int64_t i) -> uint32_t { return i >= 0 && i < w * h ? frame[i] : 0; };
+        PresentFrame();
+        const uint32_t* g = QueltBSS.AATables;
+        const uint32_t* rb = QueltBSS.AATables + 256;
+        const int64_t n = distance;
+        for (int64_t i = 0; i < w * h; i++) {
+          const uint32_t a = colour(i - n), b = colour(i + n), c = colour(i - n * w), e = colour(i + n * w);
+          const uint32_t sumRB = rb[a] + rb[b] + rb[c] + rb[e], sumG = g[a] + g[b] + g[c] + g[e];
+          ASSERT_EQ(Lfb32(i), ((sumRB >> 8) & 0x00FF00FFu) | (sumG & 0x0000FF00u))
+              << "pixel " << i << " width " << w << " distance " << n << (stray ? " stray bits" : "");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
