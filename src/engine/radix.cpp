@@ -1,37 +1,42 @@
 // Radix sort: four stable distribution passes over 8-bit digits.
 #include "engine/radix.h"
 
-#include <cstring>
-#include <utility>
+#include "platform/pc.h"
 
 SORT_WORK SortWork;
 
-// Each pass counts its digits, so every pair lands at its place at once and
-// no pair can be lost or gained; a pass whose digit all keys share would
-// leave the order as it is and is skipped.
 void RadixSort(SORT_PAIR* pairs, uint32_t count) {
   SORT_WORK& w = SortWork;
-  if (count > kMaxSortPairs) count = kMaxSortPairs;
+  if (count > kMaxSortPairs) count = kMaxSortPairs;  // the node pool's size
   w.SortCount = count;
-  std::memset(w.Counts, 0, sizeof w.Counts);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t key = pairs[i].Key;
-    for (int d = 0; d < 4; ++d) ++w.Counts[d][(key >> (8 * d)) & 0xFF];
-  }
-  SORT_PAIR* from = pairs;
-  SORT_PAIR* to = w.Spare;
-  for (int d = 0; d < 4; ++d) {
-    const int shift = 8 * d;
-    const uint32_t* counts = w.Counts[d];
-    if (count == 0 || counts[(from[0].Key >> shift) & 0xFF] == count) continue;
-    uint32_t next[256];
-    uint32_t sum = 0;
-    for (int b = 0; b < 256; ++b) {
-      next[b] = sum;
-      sum += counts[b];
+  for (int shift = 0; shift < 32; shift += 8) {
+    for (int b = 0; b < 256; ++b) w.Tails[b] = w.Heads[b] = -1;
+    // Distribute, appending to each bucket in input order.
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t n = static_cast<int32_t>(i);
+      w.Nodes[i] = {pairs[i].Record, pairs[i].Key, 0};
+      const uint32_t b = (pairs[i].Key >> shift) & 0xFF;
+      if (w.Tails[b] == -1)
+        w.Heads[b] = n;
+      else
+        w.Nodes[w.Tails[b]].Next = n;
+      w.Tails[b] = n;
     }
-    for (uint32_t i = 0; i < count; ++i) to[next[(from[i].Key >> shift) & 0xFF]++] = from[i];
-    std::swap(from, to);
+    // Gather, each bucket head to tail.
+    uint32_t written = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (w.Heads[b] == -1) continue;
+      for (int32_t n = w.Heads[b];; n = w.Nodes[n].Next) {
+        pairs[written++] = {w.Nodes[n].Record, w.Nodes[n].Key};
+        if (w.Nodes[n].Next == 0) break;
+      }
+    }
+    if (written != w.SortCount) {
+      // Visible alarm: colour 0 green.
+      pc::outp(0x3C8, 0);
+      pc::outp(0x3C9, 0);
+      pc::outp(0x3C9, 60);
+      pc::outp(0x3C9, 0);
+    }
   }
-  if (from != pairs) std::memcpy(pairs, from, sizeof(SORT_PAIR) * count);
 }

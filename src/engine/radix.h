@@ -8,17 +8,25 @@ struct SORT_PAIR {
   uint32_t Key;
 };
 
+struct SORT_NODE {
+  void* Record;
+  uint32_t Key;
+  int32_t Next;  // 0 ends a bucket: node 0 always heads its own
+};
+
 constexpr int kMaxSortPairs = 8000;
 
 // Static and outside the wiped state area.
 struct SORT_WORK {
   uint32_t SortCount;
-  uint32_t Counts[4][256];  // how many keys have each value of each digit
-  SORT_PAIR Spare[kMaxSortPairs];  // every other pass's output
+  int32_t Tails[256];
+  int32_t Heads[256];
+  SORT_NODE Nodes[kMaxSortPairs];
   SORT_PAIR SortPairs[kMaxSortPairs];
 };
 extern SORT_WORK SortWork;
 
 // Sort the first count pairs of `pairs` (SortWork.SortPairs) ascending, equal
-// keys in input order.
+// keys in input order. A pass that loses or gains a pair turns DAC colour 0
+// green.
 void RadixSort(SORT_PAIR* pairs, uint32_t count);
