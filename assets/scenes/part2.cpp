@@ -115,8 +115,13 @@ void SkyBox(Object& ob, V3 c, float h, int mat) {
   const V3 axes[3] = {X, Y, Z};
   for (int f = 0; f < 6; f++) {
     V3 n = axes[f / 2] * (f % 2 ? 1.0f : -1.0f), a = axes[(f / 2 + 1) % 3], b = axes[(f / 2 + 2) % 3];
+    // Each face reaches a little past the box's edges: the near plane cuts
+    // every face, and two faces cut along their shared edge in opposite
+    // directions land a pixel apart; the overhang, behind its neighbour,
+    // fills that crack.
     V3 o = c + n * h;
-    std::vector<V3> pts{o - a * h - b * h, o + a * h - b * h, o + a * h + b * h, o - a * h + b * h};
+    const float e = h * 1.02f;
+    std::vector<V3> pts{o - a * e - b * e, o + a * e - b * e, o + a * e + b * e, o - a * e + b * e};
     std::vector<std::array<float, 2>> t{{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}};
     // Turn and mirror the mapping per face so that neighbours differ.
     std::rotate(t.begin(), t.begin() + f % 4, t.end());
