@@ -1623,30 +1623,45 @@ DiscPoint Disc(float u, float v) {
   return d;
 }
 
+// The planet's own frame: its north pole leans toward the viewer and the
+// upper left, so the cap sits near the top of the disc, where a viewer
+// expects it, and not in the middle.
 void Planet(Tex& t) {
+  const float nx = -0.22f, ny = 0.80f, nz = 0.56f;
+  const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+  const float Nx = nx / nl, Ny = ny / nl, Nz = nz / nl;
+  // A = N x viewer axis, B = N x A: the equator's plane.
+  float ax = Ny, ay = -Nx, az = 0.f;
+  const float al = std::sqrt(ax * ax + ay * ay);
+  ax /= al, ay /= al;
+  const float bx = Ny * az - Nz * ay, by = Nz * ax - Nx * az, bz = Nx * ay - Ny * ax;
   t.Each([&](int x, int y, float u, float v) {
     DiscPoint d = Disc(u, v);
-    float su = 0.5f + 0.5f * d.qx, sv = 0.5f + 0.5f * d.qy;
-    float n = Fbm(su, sv, 5, 6, 801);
-    float c = Fbm(su * 1.3f, sv * 0.7f + 0.2f, 7, 5, 802);
-    float r = std::sqrt(d.qx * d.qx + d.qy * d.qy);  // 0 at the pole, 1 at the limb
+    float s = d.px * Nx + d.py * Ny + d.pz * Nz;
+    float lat = std::asin(std::clamp(s, -1.f, 1.f));
+    float lon = std::atan2(d.px * bx + d.py * by + d.pz * bz, d.px * ax + d.py * ay);
+    float su = lon / (2 * kPi) + 0.5f, sv = lat / kPi + 0.5f;
+    float n = Fbm2(su, sv, 6, 3, 6, 801);
+    // Clouds in swirls drawn out along the latitudes.
+    float cl = Fbm2(su + 0.04f * std::sin(sv * 40.f), sv, 12, 7, 5, 802);
     float val;
-    if (n > 0.53f) {
-      t.R(x, y) = n > 0.62f ? kSand : kMoss;
-      val = 0.45f + (n - 0.53f) * 2.f;
+    if (n > 0.55f) {
+      t.R(x, y) = n > 0.63f ? kSand : kMoss;
+      val = n > 0.63f ? 0.58f + (n - 0.63f) * 1.5f : 0.42f + (n - 0.55f) * 2.f;
     } else {
       t.R(x, y) = kBlue;
-      val = 0.32f + n * 0.35f;
+      val = 0.40f + (n - 0.35f) * 0.45f;
     }
-    if (c > 0.58f) {
+    if (cl > 0.62f) {
       t.R(x, y) = kCloud;
-      val = 0.62f + (c - 0.58f) * 1.6f;
+      val = 0.64f + (cl - 0.62f) * 2.f;
     }
-    if (r < 0.1f + (n - 0.5f) * 0.3f + (c - 0.5f) * 0.1f) {  // the polar cap faces the viewer
+    float capLat = 1.26f + (n - 0.5f) * 0.4f;
+    if (std::abs(lat) > capLat) {
       t.R(x, y) = kIvory;
-      val = 0.82f + (n - 0.5f) * 0.3f;
+      val = 0.86f + (n - 0.5f) * 0.2f;
     }
-    val *= 0.18f + 0.82f * d.light * d.light;
+    val *= 0.16f + 0.9f * d.light;
     // Atmosphere: a blue haze thickening toward the outline.
     float haze = SmoothStep(0.72f, 1.0f, d.rho) + (d.rho >= 1.f ? 1.f : 0.f);
     if (haze > 0.45f + 0.2f * HashUnit(x, y, 803)) {
@@ -1732,6 +1747,20 @@ void Hull(Tex& t, int ramp, float base, uint32_t seed) {
       t.R(x, y) = kGrey;
       t.V(x, y) = 0.3f;
     }
+  });
+}
+
+// The craft's paint: seen small and from every side, so broad and quiet,
+// with faint seams and no fine relief to break into speckle when drawn
+// small. Four bands of 64 rows, from the shadowed side (row 0) to the sunlit
+// one: the scene maps each face into the band its slope calls for.
+void CraftHull(Tex& t) {
+  static const float kBand[4] = {0.36f, 0.52f, 0.68f, 0.84f};
+  t.Each([&](int x, int y, float u, float v) {
+    float px = std::fmod(x + 0.5f, 64.f);
+    float e = std::min(px, 64.f - px);
+    t.R(x, y) = kIvory;
+    t.V(x, y) = kBand[y / 64] + (Fbm(u, v, 4, 3, 881) - 0.5f) * 0.1f - (e < 2.f ? 0.06f : 0.f);
   });
 }
 
@@ -1905,7 +1934,7 @@ Bytes TextureSet2() {
   for (const Recipe& r : std::vector<Recipe>{
            Planet, StarField, MoonDisc,
            [](Tex& t) { Craters(t, kCopper, 0.5f, 825); }, [](Tex& t) { Hull(t, kGrey, 0.6f, 871); }, SolarPanels,
-           EngineGlow, [](Tex& t) { Hull(t, kIvory, 0.7f, 881); }, Canopy, RingLights, DockingBay}) {
+           EngineGlow, CraftHull, Canopy, RingLights, DockingBay}) {
     Bytes b = Make(r);
     out.insert(out.end(), b.begin(), b.end());
   }

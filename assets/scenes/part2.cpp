@@ -68,11 +68,12 @@ struct Ring {
 // the polygons go. Texture coordinates are the view along the axis, so the
 // texture is painted as the disc the viewer sees. Rings up to `keepRings`
 // are left whole by the count fitting; the far side's quads take its splits.
-void ViewSphere(Object& ob, V3 c, float r, V3 axis, const std::vector<Ring>& rings, int keepRings, int mat) {
+void ViewSphere(Object& ob, V3 c, float r, V3 axis, const std::vector<Ring>& rings, int keepRings, int mat,
+                float phase = 0) {
   V3 w = Norm(axis);
   V3 e1 = Norm(Cross(std::abs(w.z) < 0.9f ? Z : X, w)), e2 = Cross(w, e1);
   auto pt = [&](int ring, int k) {
-    float th = rings[ring].deg * kPi / 180, ph = 2 * kPi * float(k % rings[ring].n) / float(rings[ring].n);
+    float th = rings[ring].deg * kPi / 180, ph = 2 * kPi * (float(k % rings[ring].n) + phase) / float(rings[ring].n);
     return c + (e1 * std::cos(ph) + e2 * std::sin(ph)) * (r * std::sin(th)) + w * (r * std::cos(th));
   };
   auto uv = [&](V3 p) {
@@ -114,8 +115,13 @@ void SkyBox(Object& ob, V3 c, float h, int mat) {
   const V3 axes[3] = {X, Y, Z};
   for (int f = 0; f < 6; f++) {
     V3 n = axes[f / 2] * (f % 2 ? 1.0f : -1.0f), a = axes[(f / 2 + 1) % 3], b = axes[(f / 2 + 2) % 3];
+    // Each face reaches a little past the box's edges: the near plane cuts
+    // every face, and two faces cut along their shared edge in opposite
+    // directions land a pixel apart; the overhang, behind its neighbour,
+    // fills that crack.
     V3 o = c + n * h;
-    std::vector<V3> pts{o - a * h - b * h, o + a * h - b * h, o + a * h + b * h, o - a * h + b * h};
+    const float e = h * 1.02f;
+    std::vector<V3> pts{o - a * e - b * e, o + a * e - b * e, o + a * e + b * e, o - a * e + b * e};
     std::vector<std::array<float, 2>> t{{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}};
     // Turn and mirror the mapping per face so that neighbours differ.
     std::rotate(t.begin(), t.begin() + f % 4, t.end());
@@ -160,7 +166,9 @@ Part2 BuildPart2() {
   const char* names[5] = {"planet and sky", "moon", "small moon", "station", "craft"};
   for (int i = 0; i < 5; i++) S.objects[i].name = names[i];
 
-  const V3 planetPos{800, -450, -2300}, moonPos{-600, 650, 160};
+  // The planet lies 300 units under the dive's end, so that it fills the
+  // lower frame with its horizon as the craft comes down to it.
+  const V3 planetPos{755, -427, -1774}, moonPos{-600, 650, 160};
   const float planetR = 800, moonR = 110;
   Sphere(S.objects[2], 40, 8, 5, 3, 3);
   {
@@ -229,8 +237,10 @@ Part2 BuildPart2() {
   // Craft: a wedge hull with a canopy and two engines; nose along +x.
   {
     Object& o = S.objects[4];
+    // One repeat of the paint spans most of the fuselage.
+    const float kCraftTile = 12;
     auto body = [&](V3 a, V3 b, V3 c, V3 d, int mat, bool solid) {
-      Poly& p = o.AddPlanar({a, b, c, d}, mat, 6);
+      Poly& p = o.AddPlanar({a, b, c, d}, mat, kCraftTile);
       if (solid)
         for (auto& cn : p.c) cn.nomap = true;
     };
@@ -248,11 +258,11 @@ Part2 BuildPart2() {
         int mat = (k >= 6 && k <= 9) ? 5 : 8;  // belly in the flat paint
         bool belly = mat == 5;
         if (sec == 0) {
-          Poly& p = o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, mat, 6);
+          Poly& p = o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, mat, kCraftTile);
           if (belly)
             for (auto& cn : p.c) cn.nomap = true;
         } else {
-          Poly& p = o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, mat, 6);
+          Poly& p = o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, mat, kCraftTile);
           if (belly)
             for (auto& cn : p.c) cn.nomap = true;
           (void)body;
@@ -270,23 +280,23 @@ Part2 BuildPart2() {
     {
       std::vector<V3> back;
       for (int k = sides - 1; k >= 0; k--) back.push_back(ringPt(5, k));
-      Poly& p = o.AddPlanar(back, 5, 6);
+      Poly& p = o.AddPlanar(back, 5, kCraftTile);
       for (auto& cn : p.c) cn.nomap = true;
     }
     // Wings.
     for (int s = -1; s <= 1; s += 2) {
       V3 r0{2, 2.5f * s, 0}, r1{-5, 2.5f * s, 0}, t0{-7, 10.0f * s, -0.5f}, t1{-4, 10.0f * s, -0.5f};
       if (s > 0) {
-        o.AddPlanar({r0, t1, t0, r1}, 8, 6);
-        o.AddPlanar({r1, t0, t1, r0}, 5, 6);
+        o.AddPlanar({r0, t1, t0, r1}, 8, kCraftTile);
+        o.AddPlanar({r1, t0, t1, r0}, 5, kCraftTile);
       } else {
-        o.AddPlanar({r0, r1, t0, t1}, 8, 6);
-        o.AddPlanar({t1, t0, r1, r0}, 5, 6);
+        o.AddPlanar({r0, r1, t0, t1}, 8, kCraftTile);
+        o.AddPlanar({t1, t0, r1, r0}, 5, kCraftTile);
       }
     }
     // Tail fin, both sides.
-    o.AddPlanar({{-2, 0, 2}, {-6, 0, 2}, {-7, 0, 5}, {-5, 0, 5}}, 8, 6);
-    o.AddPlanar({{-5, 0, 5}, {-7, 0, 5}, {-6, 0, 2}, {-2, 0, 2}}, 8, 6);
+    o.AddPlanar({{-2, 0, 2}, {-6, 0, 2}, {-7, 0, 5}, {-5, 0, 5}}, 8, kCraftTile);
+    o.AddPlanar({{-5, 0, 5}, {-7, 0, 5}, {-6, 0, 2}, {-2, 0, 2}}, 8, kCraftTile);
     for (auto& p : o.polys)
       if (p.mat == 5)
         for (auto& cn : p.c) cn.nomap = true;
@@ -303,6 +313,22 @@ Part2 BuildPart2() {
         uv.push_back({0.5f + 0.4f * std::cos(a), 0.5f + 0.4f * std::sin(a)});
       }
       o.AddPoly(ring, uv, 7);
+    }
+    // The engine does not light faces, so the paint carries the light: its
+    // texture holds four bands from shadow to sun, and each painted face
+    // maps into the band its slope to the sun calls for, so the facets read.
+    const V3 sun = Norm(V3{-0.3f, 0.45f, 0.85f});
+    for (auto& p : o.polys) {
+      if (p.mat != 8) continue;
+      V3 a0 = o.verts[p.c[0].vi], a1 = o.verts[p.c[1].vi], a2 = o.verts[p.c[2].vi];
+      float lit = Dot(Norm(Cross(a1 - a0, a2 - a0)), sun);
+      int band = std::clamp(int((lit + 1) * 2), 0, 3);
+      float lo = 1e9f, hi = -1e9f;
+      for (auto& cn : p.c) lo = std::min(lo, cn.v), hi = std::max(hi, cn.v);
+      const float margin = 3.0f / 256, room = 0.25f - 2 * margin;
+      float k = hi - lo > room ? room / (hi - lo) : 1.0f;
+      // Band b spans rows 64b to 64b + 63, v from 1 - (b + 1) / 4 to 1 - b / 4.
+      for (auto& cn : p.c) cn.v = 1 - (band + 1) * 0.25f + margin + (cn.v - lo) * k;
     }
   }
 
@@ -358,9 +384,9 @@ Part2 BuildPart2() {
     V3 p = craftAt(f), fw = craftFwd(f);
     V3 l = Norm(Cross(Z, fw)), u = Cross(fw, l);
     float turn = kPi * smooth(1760, 2250, f);  // 0: ahead, pi: behind
-    // At the end it falls back and rises to let the planet fill the view.
-    float dist = 36 + 10 * smooth(1760, 2250, f) + 34 * smooth(2450, 3000, f);
-    float up = 7 + 9 * smooth(1760, 2250, f) + 22 * smooth(2450, 3000, f);
+    // At the end it falls back a little and rises as the planet fills the view.
+    float dist = 36 + 10 * smooth(1760, 2250, f) + 16 * smooth(2450, 3000, f);
+    float up = 7 + 9 * smooth(1760, 2250, f) + 12 * smooth(2450, 3000, f);
     float ahead = -6 + 46 * smooth(1800, 2250, f);
     return Shot{p + fw * (dist * std::cos(turn)) + l * (8 + dist * std::sin(turn)) + u * up, p + fw * ahead};
   };
@@ -406,7 +432,7 @@ Part2 BuildPart2() {
     const float from = rings.back().deg;
     for (int i = 1; i <= 6; i++) rings.push_back({from + (160 - from) * float(i) / 6, 24});
     rings.push_back({171, 12});
-    ViewSphere(S.objects[0], {0, 0, 0}, planetR, ax, rings, 2, 0);
+    ViewSphere(S.objects[0], {0, 0, 0}, planetR, ax, rings, 2, 0, 0.5f);
     SkyBox(S.objects[0], planetPos * -1.0f, 6000, 1);
     S.objects[0].keys.assign(kFrames2, RotZKey(0, planetPos));
   }

@@ -2,7 +2,8 @@
 // drives them: every tick is a drawn frame. Under the sanitizers this checks
 // that no frame writes outside its buffers; in every build, that the frames
 // are pictures that move (the frame digests hold the pixels themselves), and
-// that part two's space has depth: few of its frames are mostly pure black.
+// that part two's space has depth: few of its frames are mostly pure black,
+// and its sky leaves no pixel of any frame uncovered.
 // With VARN_DRAWING_SHEET set to a
 // file name, a contact sheet of sampled frames is written there as a PNG.
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
   EXPECT_EQ(one.repeated, 0);
   Start(CMD_INIT_PART2, &mail);
   pass = 0;
-  int darkFrames = 0;
+  int darkFrames = 0, openFrames = 0;
   do {
     mail.FrameNumber = pass;
     Start(CMD_RUN_PART2, &mail);
@@ -93,6 +94,13 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
     for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
       black += (screen.rgb[i] | screen.rgb[i + 1] | screen.rgb[i + 2]) == 0;
     darkFrames += black * 10 > screen.rgb.size() / 3 * 8;
+    // The sky box closes every view: no pixel is left uncovered (colour 0 in
+    // the back buffer) but in the last row and column, which are never drawn.
+    const uint8_t* b = QueltBSS.BackBuffer;
+    int open = 0;
+    for (int y = 0; y < 199; ++y)
+      for (int x = 0; x < 319; ++x) open += b[y * 320 + x] == 0;
+    openFrames += open > 0;
     if (sheetPath && pass % 500 == 250) sheet.Add(screen);
     ++pass;
   } while (mail.Frame < 2999);
@@ -100,6 +108,7 @@ TEST(ShowDrawing, EveryTickOfBothParts) {
   // Frames more than 80% pure black: at most one in ten (the fade to black
   // at the end makes some).
   EXPECT_LE(darkFrames * 10, pass) << darkFrames << " of " << pass << " frames";
+  EXPECT_EQ(openFrames, 0) << "frames of part two with uncovered pixels";
   // Mostly space: some frames fill the view, and nearly all move.
   EXPECT_GT(two.covering, 0);
   EXPECT_LT(two.repeated, two.count / 10);
