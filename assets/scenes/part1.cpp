@@ -7,6 +7,7 @@
 // Units are decimetres; z is up.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "kit.h"
 #include "parts.h"
@@ -716,7 +717,9 @@ Part1 BuildPart1() {
     // The step up to the control room's floor, and the jambs beside the
     // control room's narrower door (they showed the void); their corners
     // meet the wall's, the step's and the sign panel's.
-    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 20);
+    // (The step's brass at one repeat per 80 units: finer, its stripes
+    // flickered seen across the hall.)
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 80);
     H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
     H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
@@ -727,17 +730,19 @@ Part1 BuildPart1() {
         V3 a{xa, 190, 160 + 60.0f * j}, b{xb, 190, 160 + 60.0f * j};
         bool pane = (i % 2 == 1) || (i == 4);
         if (i == 4 && j == 2) {
-          // The shutter in front of the centre pane opens at the end.
-          // One unit wider than the pane, over the neighbours' edges.
-          H.AddPlanar({{xa + 1, 191, a.z}, {xb - 1, 191, a.z}, {xb - 1, 191, a.z + 60}, {xa + 1, 191, a.z + 60}}, 5, 40,
-                      kTagShutter);
+          // The shutter in front of the centre pane opens at the end. No
+          // wider than the pane, so that the painter's order always draws it
+          // after the pane (a wider one went behind the pane in views from
+          // the side); the frame round it covers the neighbours' edges.
+          H.AddPlanar({{xa, 191, a.z}, {xb, 191, a.z}, {xb, 191, a.z + 60}, {xa, 191, a.z + 60}}, 5, 40, kTagShutter);
         }
         if (pane && panes < 15) {
           // The panorama's own rasterizer rounds the corners to whole pixels
           // and fell a pixel short of a mapped neighbour now and then: a pane
-          // reaches one unit under a pillar or the wall beside it.
+          // reaches one and a half units under a pillar or the wall beside it
+          // (more is seen when the painter's order draws it over the pillar).
           auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
-          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.0f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.0f);
+          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.5f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.5f);
           Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
@@ -746,9 +751,57 @@ Part1 BuildPart1() {
           H.AddPlanar({a, b, b + Z * 60, a + Z * 60}, 39, 40);
         }
       }
+    // A stone frame round the window band: a sloped sill, a sloped lintel
+    // and end jambs a few units into the room, so that they cover the panes'
+    // edges, which the panorama's own rasterizer draws up to a pixel short of
+    // the wall, the ceiling and the wall's end cells (the void showed
+    // through). The pieces are cut at the cells' edges and stand clear of the
+    // wall, so that each is nearer than the pane or wall cell it borders and
+    // the painter's order draws it after them. The scene's vertex total is
+    // nearly spent: one sloped face each, the jambs flat.
+    {
+      const float back = 192, front = 197;
+      const float sillTop = 226, sillLow = 218, lintelLow = 392;
+      auto face = [&](std::vector<V3> pts, V3 out, int mat = 0, float tile = 80) {
+        V3 n = Cross(pts[1] - pts[0], pts[2] - pts[0]);
+        if (Dot(n, out) < 0) std::reverse(pts.begin(), pts.end());
+        H.AddPlanar(pts, mat, tile);
+      };
+      for (int i = 1; i < 8; i++) {
+        float xa = 45 - 40.0f * i, xb = xa - 40;
+        face({{xa, front, sillLow}, {xb, front, sillLow}, {xb, back, sillTop}, {xa, back, sillTop}}, Y + Z);
+        face({{xa, back, lintelLow}, {xb, back, lintelLow}, {xb, front, 400}, {xa, front, 400}}, Y - Z);
+      }
+      // A brass frame round the shutter, standing on over the open pane when
+      // the shutter goes: a hatch thrown open, not a block that vanishes.
+      // The sides reach over the neighbouring panes, which reach further
+      // and so are drawn first; the top and bottom stay within the centre
+      // column's panes for the same reason.
+      {
+        auto piece = [&](float x0, float x1, float z0, float z1) {
+          face({{x0, back, z0}, {x1, back, z0}, {x1, back, z1}, {x0, back, z1}}, Y, 7, 80);
+        };
+        piece(-110, -117, 276, 344);
+        piece(-153, -160, 276, 344);
+        piece(-117, -153, 276, 283);
+        piece(-117, -153, 337, 344);
+      }
+      // Jambs inside the band, one piece per row of panes.
+      for (float x : {5.0f, -275.0f}) {
+        float in = x > 0 ? x - 8 : x + 8;
+        const float rows[4] = {sillTop, 280, 340, lintelLow};
+        for (int k = 0; k < 3; k++)
+          face({{x, back, rows[k]}, {in, back, rows[k]}, {in, back, rows[k + 1]}, {x, back, rows[k + 1]}}, Y);
+      }
+    }
     // The door to the waterworks, and the outer face of the west wall.
-    H.AddPlanar({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}}, 12, 40,
-                kTagHallDoor);
+    // Its texture is kept half a texel inside at the edges: the top row
+    // sampled the other side's green line now and then.
+    {
+      const float in = 0.5f / 256;
+      H.AddPoly({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}},
+                {{{in, in}}, {{1 - in, in}}, {{1 - in, 3 - in}}, {{in, 3 - in}}}, 12, kTagHallDoor);
+    }
     size_t outer = H.polys.size();
     Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
     // The step down to the waterworks' floor, ten units below the hall's.
@@ -767,6 +820,15 @@ Part1 BuildPart1() {
                  {-316, 270, 160}},
                 69, 80);
     H.AddPlanar({{-316, 350, 160}, {-315, 350, 160}, {-315, 390, 160}, {-316, 390, 160}}, 69, 80);
+    // And the sides and tops of the arch and of the door's recess, on the
+    // corners of the wall's faces and the door's: through the gap over the
+    // door's top the green ceiling beyond showed as a line. The recess stops
+    // at the door, so that nothing of it lies behind the door on screen.
+    for (auto [ya, yb, x1] : {std::tuple{230.0f, 310.0f, -315.0f}, std::tuple{350.0f, 390.0f, -315.5f}}) {
+      H.AddPlanar({{-316, yb, 280}, {x1, yb, 280}, {x1, ya, 280}, {-316, ya, 280}}, 69, 80);
+      H.AddPlanar({{-316, ya, 160}, {-316, ya, 280}, {x1, ya, 280}, {x1, ya, 160}}, 69, 80);
+      H.AddPlanar({{x1, yb, 160}, {x1, yb, 280}, {-316, yb, 280}, {-316, yb, 160}}, 69, 80);
+    }
     // Emitter pedestal: 15 flat-coloured sides, a fan top with the emitter at
     // its centre.
     V3 e{-135, 330, 200};
@@ -782,6 +844,16 @@ Part1 BuildPart1() {
     // painter's order, so the count fitting leaves them whole.
     for (auto& p : H.polys)
       if (p.tag == kTagNone && std::fabs(p.normal.x) > 0.9f) p.tag = kTagKeep;
+    // The hall's own T-joints closed (the ceiling bays' edges along the wall
+    // tops showed the void), with the vertices it has; the window panes keep
+    // their four corners for the panorama's rasterizer.
+    {
+      std::vector<std::pair<size_t, std::vector<Corner>>> panes;
+      for (size_t k = 0; k < H.polys.size(); k++)
+        if (H.polys[k].tag == kTagWindowA) panes.push_back({k, H.polys[k].c});
+      CloseTJoints(H, {});
+      for (auto& [k, c] : panes) H.polys[k].c = c;
+    }
     B.Static(1);
   }
   // ---- Waterworks (object 7) ----
@@ -1084,7 +1156,12 @@ Part1 BuildPart1() {
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
     W(9040, {-300, 368, 242}, {-230, 360, 244}, 1.30f);
     W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
-    W(9650, {-140, 330, 255}, {-140, 190, 290}, 1.50f);
+    // The closing shot: straight at the shutter in the window's middle, so
+    // close when it opens (frame 9610) that it reads as a hatch thrown open,
+    // and on out through it into the sky until the cut.
+    W(9450, {-160, 330, 290}, {-135, 190, 308}, 1.40f);
+    W(9610, {-136, 268, 308}, {-135, 150, 310}, 1.30f);
+    W(9700, {-135, 200, 310}, {-135, 100, 310}, 1.25f);
   }
   path.Bake(kFrames1, &S.cam, &S.axes);
   return P;
