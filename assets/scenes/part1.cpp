@@ -737,8 +737,11 @@ Part1 BuildPart1() {
           // and fell a pixel short of a mapped neighbour now and then: a pane
           // reaches one unit under a pillar or the wall beside it.
           auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
+          // The bottom row reaches one unit under the sill below it, the
+          // top row one unit over the ceiling, for the same reason.
           V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.0f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.0f);
-          Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+          float lo = j == 1 ? -1.0f : 0.0f, hi = j == 3 ? 61.0f : 60.0f;
+          Poly& p = H.AddPoly({pa + Z * lo, pb + Z * lo, pb + Z * hi, pa + Z * hi}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
           panes++;
@@ -964,7 +967,7 @@ Part1 BuildPart1() {
   // and where it meets the others.
   // (The gallery meets the corridor and the knot chamber; the vertex
   // budget does not stretch to the other halls' joints.)
-  for (int o : {0, 2, 4, 5}) {
+  for (int o : {0, 1, 2, 4, 5}) {
     std::vector<V3> others;
     for (int k : {0, 2})
       if (k != o && (o == 0 || o == 2)) others.insert(others.end(), B.Ob(k).verts.begin(), B.Ob(k).verts.end());
