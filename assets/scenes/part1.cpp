@@ -805,6 +805,19 @@ Part1 BuildPart1() {
     // cut into the falls).
     r.doors[0] = {{1, 0, 2, 5}};
     Room(Wk, r);
+    // A band of terracotta runs round the walls in the fourth row, and one of
+    // glowing runes under the ceiling on the cascade's wall: the same faces
+    // in other materials.
+    for (auto& p : Wk.polys) {
+      if (p.mat != r.wallMat) continue;
+      float z = 0;
+      for (auto& cn : p.c) z += Wk.verts[cn.vi].z;
+      z /= float(p.c.size());
+      const float rowH = (r.hi.z - r.lo.z) / 5;
+      int row = int((z - r.lo.z) / rowH);
+      if (row == 3) p.mat = 45;
+      if (row == 4 && p.normal.x > 0.9f) p.mat = 47;
+    }
     const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
     // The engine's scroll moves the pattern toward larger v and the streaks
@@ -1089,9 +1102,10 @@ Part1 BuildPart1() {
     // wall is deeper than the wall, so the painter's order holds.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
-    W(7815, {-488, 300, 226}, {-555, 245, 300}, 1.40f);
-    W(7870, {-520, 335, 268}, {-500, 480, 170}, 1.50f);
-    W(7940, {-530, 395, 292}, {-380, 330, 190}, 1.55f);
+    W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
+    W(7850, {-486, 322, 252}, {-540, 540, 230}, 1.45f);
+    W(7888, {-496, 345, 272}, {-430, 540, 170}, 1.50f);
+    W(7950, {-530, 395, 292}, {-380, 330, 190}, 1.55f);
     W(8330, {-480, 420, 240}, {-330, 290, 190}, 1.50f);
     W(8530, {-470, 255, 186}, {-316, 262, 196}, 1.45f);
     W(8700, {-465, 320, 215}, {-316, 366, 228}, 1.40f);
