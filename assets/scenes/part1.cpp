@@ -782,6 +782,15 @@ Part1 BuildPart1() {
     // painter's order, so the count fitting leaves them whole.
     for (auto& p : H.polys)
       if (p.tag == kTagNone && std::fabs(p.normal.x) > 0.9f) p.tag = kTagKeep;
+    // Seen from the waterworks past the west wall's edge, the north and
+    // south walls' cells at that wall must sort deeper than it: a triangle
+    // of a split cell, its far corner cut off, was drawn over the wall.
+    for (auto& p : H.polys) {
+      if (p.tag != kTagNone || std::fabs(p.normal.y) < 0.9f) continue;
+      bool atWest = false;
+      for (auto& cn : p.c) atWest = atWest || H.verts[cn.vi].x < r.lo.x + 1;
+      if (atWest) p.tag = kTagKeep;
+    }
     B.Static(1);
   }
   // ---- Waterworks (object 7) ----
