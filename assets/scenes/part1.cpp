@@ -844,6 +844,15 @@ Part1 BuildPart1() {
     // painter's order, so the count fitting leaves them whole.
     for (auto& p : H.polys)
       if (p.tag == kTagNone && std::fabs(p.normal.x) > 0.9f) p.tag = kTagKeep;
+    // Seen from the waterworks past the west wall's edge, the north and
+    // south walls' cells at that wall must sort deeper than it: a triangle
+    // of a split cell, its far corner cut off, was drawn over the wall.
+    for (auto& p : H.polys) {
+      if (p.tag != kTagNone || std::fabs(p.normal.y) < 0.9f) continue;
+      bool atWest = false;
+      for (auto& cn : p.c) atWest = atWest || H.verts[cn.vi].x < r.lo.x + 1;
+      if (atWest) p.tag = kTagKeep;
+    }
     // The hall's own T-joints closed (the ceiling bays' edges along the wall
     // tops showed the void), with the vertices it has; the window panes keep
     // their four corners for the panorama's rasterizer.
@@ -870,42 +879,69 @@ Part1 BuildPart1() {
     r.wallMat = 69;
     r.tile = 80;
     r.walls[1] = false;  // the blob hall's wall is the east side
-    // The cascade fills a slot of the west wall (one column, four rows), so
-    // that no wall face lies behind it for the painter's order to draw over
-    // it; the aqueduct closes the slot's top.
-    r.doors[0] = {{1, 0, 2, 4}};
+    // The cascade fills a slot of the west wall (one column, floor to
+    // ceiling) under a grated outlet, all in the wall's plane: no wall face
+    // lies behind them and nothing stands out of the wall for the painter's
+    // order to draw the wall over (an aqueduct box did: a sandstone wedge
+    // cut into the falls).
+    r.doors[0] = {{1, 0, 2, 5}};
     Room(Wk, r);
+    // A band of terracotta runs round the walls in the fourth row, and one of
+    // glowing runes under the ceiling on the cascade's wall: the same faces
+    // in other materials.
+    for (auto& p : Wk.polys) {
+      if (p.mat != r.wallMat) continue;
+      float z = 0;
+      for (auto& cn : p.c) z += Wk.verts[cn.vi].z;
+      z /= float(p.c.size());
+      const float rowH = (r.hi.z - r.lo.z) / 5;
+      int row = int((z - r.lo.z) / rowH);
+      if (row == 3) p.mat = 45;
+      if (row == 4 && p.normal.x > 0.9f) p.mat = 47;
+    }
     const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
+    // The engine's scroll moves the pattern toward larger v and the streaks
+    // run along v, so v grows along the flow (east) and u runs across it;
+    // foam only at the cascade's foot.
     for (int k = 0; k < 8; k++) {
       float xa = -555.0f + 29.875f * k, xb = xa + 29.875f;
+      float va = (xa + 555) / 40, vb = (xb + 555) / 40;
       Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
-                 {{{0, in}}, {{1, in}}, {{1, 1 - in}}, {{0, 1 - in}}}, k % 2 ? 71 : 70, kTagScroll);
+                 {{{in, va}}, {{in, vb}}, {{1 - in, vb}}, {{1 - in, va}}}, k == 0 ? 71 : 70, kTagScroll);
     }
-    // Cascade from the aqueduct into the channel, in the wall's plane. The
-    // wall's row corners on the slot's sides are corners of the outer strips.
+    // Cascade from the outlet into the channel, three strips (the engine's
+    // eleven flowing faces): the wall's row corners on the slot's sides are
+    // corners of the outer strips, the strips' top corners the outlet's.
     {
-      const float z0 = r.lo.z, z1 = 300, rowH = (r.hi.z - r.lo.z) / 5;
+      const float rowH = (r.hi.z - r.lo.z) / 5, z0 = r.lo.z, z1 = z0 + rowH * 4;
+      auto v = [&](float z) { return (z1 - z) / (z1 - z0); };  // grows downward: it falls
+      std::vector<V3> outlet = {{-555, 230, r.hi.z}};
       for (int k = 0; k < 3; k++) {
         float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
-        auto v = [&](float z) { return (z - z0) / (z1 - z0); };
         std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
-        std::vector<std::array<float, 2>> uv = {{{in, 0}}, {{1 - in, 0}}};
+        std::vector<std::array<float, 2>> uv = {{{in, 1}}, {{1 - in, 1}}};
         if (k == 2)
-          for (int j = 1; j < 4 && z0 + rowH * j < z1; j++)
-            pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
-        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 1}});
-        pts.push_back({-555, ya, z1}), uv.push_back({{in, 1}});
+          for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
+        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 0}});
+        pts.push_back({-555, ya, z1}), uv.push_back({{in, 0}});
         if (k == 0)
-          for (int j = 3; j >= 1; j--)
-            if (z0 + rowH * j < z1) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
+          for (int j = 3; j >= 1; j--) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
         Wk.AddPoly(pts, uv, 71, kTagScroll);
+        outlet.push_back({-555, ya, z1});
       }
+      outlet.push_back({-555, 270, z1});
+      outlet.push_back({-555, 270, r.hi.z});
+      Wk.AddPlanar(outlet, 6, 40);
     }
-    // Banks and the aqueduct.
-    Box(Wk, {-555, 212, 150}, {-316, 230, 164}, 67, 40, 0x2C);
-    Box(Wk, {-555, 270, 150}, {-316, 288, 164}, 67, 40, 0x2C);
-    Box(Wk, {-555, 220, 300}, {-530, 280, 330}, 69, 40, 0x3E);
+    // Banks, in lengths of the floor's cells: a bank face as long as the
+    // room sorted by its far end and was drawn under the floor cells near
+    // the eye, which then covered it.
+    for (int i = 0; i < 3; i++) {
+      float xa = -555 + 239.0f * i / 3, xb = -555 + 239.0f * (i + 1) / 3;
+      Box(Wk, {xa, 212, 150}, {xb, 230, 164}, 67, 40, 0x2C);
+      Box(Wk, {xa, 270, 150}, {xb, 288, 164}, 67, 40, 0x2C);
+    }
     B.Static(7);
   }
 
@@ -1140,17 +1176,21 @@ Part1 BuildPart1() {
     W(7130, {-184, 290, 248}, {-135, 330, 240}, 1.25f);
     W(7450, {-260, 330, 230}, {-330, 290, 200}, 1.45f);
     // Through the arch and low along the channel to the cascade, up beside
-    // it to the aqueduct, then a look back over the waterworks to the door.
+    // it to the outlet, then, high by the west wall (where the hall's wall
+    // stays out of view while the look swings past north), round to the
+    // east: down over the room, low over the water running through the
+    // arch into the hall, and round to the door. Looking east, whatever lies beyond the east
+    // wall is deeper than the wall, so the painter's order holds.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
-    W(7780, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
-    // Turn from the cascade to the hall by the north wall: a target swung
-    // straight across passes over the eye and flips the view.
-    W(7840, {-490, 276, 202}, {-470, 380, 212}, 1.45f);
-    W(7900, {-505, 292, 215}, {-400, 300, 200}, 1.50f);
-    W(8170, {-520, 332, 288}, {-380, 330, 200}, 1.60f);
-    W(8430, {-362, 438, 292}, {-540, 260, 270}, 1.55f);
-    W(8680, {-385, 305, 214}, {-540, 255, 232}, 1.45f);
-    W(8830, {-468, 386, 246}, {-316, 370, 235}, 1.45f);
+    W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
+    W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
+    W(7850, {-486, 322, 252}, {-540, 540, 230}, 1.45f);
+    W(7888, {-496, 345, 272}, {-430, 540, 170}, 1.50f);
+    W(7950, {-530, 395, 292}, {-380, 330, 190}, 1.55f);
+    W(8330, {-480, 420, 240}, {-330, 290, 190}, 1.50f);
+    W(8530, {-470, 255, 186}, {-316, 262, 196}, 1.45f);
+    W(8700, {-465, 320, 215}, {-316, 366, 228}, 1.40f);
+    W(8830, {-455, 375, 238}, {-316, 370, 235}, 1.35f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
