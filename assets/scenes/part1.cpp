@@ -576,10 +576,11 @@ Part1 BuildPart1() {
     r.walls[0] = r.walls[1] = false;
     Room(T, r);
     Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
-    // A kerb at the machine hall's end: the camera rises past the floor's
-    // level there, and with the eye in its plane the floor was thinner than
-    // a row of pixels between the sill below and the walls above.
-    T.AddPlanar({{445, 290, 199.5f}, {445, 330, 199.5f}, {445, 330, 200.5f}, {445, 290, 200.5f}}, 28, 40);
+    // A step at the machine hall's end, reaching down behind the sill and
+    // sideways behind the jambs: the camera rises past the floor's level
+    // there, and with the eye in its plane the floor was thinner than a row
+    // of pixels between the sill below and the walls above.
+    T.AddPlanar({{444, 289, 199}, {444, 331, 199}, {444, 331, 201}, {444, 289, 201}}, 76, 40);
     T.AddPoly({{395, 329.5f, 205}, {415, 329.5f, 205}, {415, 329.5f, 225}, {395, 329.5f, 225}},
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 24);
   }
