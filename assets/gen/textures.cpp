@@ -307,21 +307,24 @@ void RivetPlate(Tex& t) {
     for (int i = 0; i < 2; ++i) Glow(t, 104.f + 128 * i, 24.f + 128 * j, 10.f, kAccent, 0.95f);
 }
 
+// Floor grating. The halls show it from far off and at grazing angles, so
+// its slots are broad and the bars between them only moderately lighter,
+// which keeps it from shimmering when it is seen small.
 void Grating(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float px = std::fmod(x + 0.5f, 16.f), py = std::fmod(y + 0.5f, 64.f);
-    bool slot = px > 4 && px < 12 && py > 4 && py < 60;
+    float px = std::fmod(x + 0.5f, 32.f), py = std::fmod(y + 0.5f, 64.f);
+    bool slot = px > 6 && px < 26 && py > 6 && py < 58;
     t.R(x, y) = kGrey;
-    t.V(x, y) = slot ? 0.06f : 0.42f + (Fbm(u, v, 16, 3, 61) - 0.5f) * 0.15f;
+    t.V(x, y) = slot ? 0.16f : 0.4f + (Fbm(u, v, 16, 3, 61) - 0.5f) * 0.1f;
     // Light from below shows through every other row of slots, in the
     // chapter's accent.
-    if (slot && px > 5.5f && px < 10.5f && (int(y / 64) & 1)) {
+    if (slot && px > 9.5f && px < 22.5f && (int(y / 64) & 1)) {
       t.R(x, y) = kAccent;
       t.V(x, y) = 0.25f + 0.2f * Fbm(u, v, 4, 2, 62);
     }
     t.H(x, y) = slot ? 0.f : 1.f;
   });
-  t.Relief(1.2f, 0.5f);
+  t.Relief(0.6f, 0.5f);
 }
 
 void BrassTrim(Tex& t) {
@@ -1242,36 +1245,36 @@ void CloudMural(Tex& t) {
   });
 }
 
-// Control screens: the same display in three successive moments, cycled
-// every drawn frame, so it reads as a live readout rather than a strobe: a
-// trace whose phase creeps on, bars that twitch, a log with a blinking
-// cursor and a status lamp in the chapter's accent.
+// Control screens: one display in three variants, cycled every drawn frame.
+// Only shades move between them (scan lines, the trace's glow, the cursor,
+// the status lamp), never a shape, so that the cycle reads as a live readout
+// and no detail shows for one frame and goes.
 void Screen(Tex& t, int frame) {
   t.Each([&](int x, int y, float, float) {
-    bool scan = (y & 1) == 0;
+    bool scan = ((y + frame) & 1) == 0;
     t.R(x, y) = kEnergy;
     t.V(x, y) = scan ? 0.08f : 0.04f;
     if (x < 150 && ((x - 16) % 32 == 0 || (y - 16) % 32 == 0)) t.V(x, y) = 0.2f;
   });
   // The trace, upper left.
-  float phase = frame * 0.18f;
+  const float glow = 0.9f + 0.05f * frame;
   for (int x = 16; x < 148; ++x) {
-    float fy = 64 + 30 * std::sin(x * 0.075f + phase) * std::cos(x * 0.017f) + 7 * std::sin(x * 0.29f + phase * 2);
+    float fy = 64 + 30 * std::sin(x * 0.075f) * std::cos(x * 0.017f) + 7 * std::sin(x * 0.29f);
     for (int y = 20; y < 110; ++y) {
       float d = std::abs(y - fy);
-      if (d < 4) t.V(x, y) = std::max(t.V(x, y), 1.f - d / 5);
+      if (d < 4) t.V(x, y) = std::max(t.V(x, y), glow * (1.f - d / 5));
     }
   }
   // The bars, lower left.
   for (int b = 0; b < 6; ++b) {
-    int h = 30 + int(HashUnit(b, 0, 601) * 70) + int((HashUnit(b, frame, 602) - 0.5f) * 10);
+    int h = 30 + int(HashUnit(b, 0, 601) * 70);
     for (int y = 236 - h; y < 236; ++y)
       for (int x = 20 + b * 21; x < 34 + b * 21; ++x) t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
   }
-  // The log, right: fixed lines, the last one being typed.
+  // The log, right, its last line waiting at the cursor.
   for (int line = 0; line < 15; ++line) {
     int len = 3 + int(HashUnit(line, 0, 604) * 8);
-    if (line == 14) len = 4 + frame;
+    if (line == 14) len = 5;
     for (int ch = 0; ch < len; ++ch) {
       if (HashUnit(line, ch, 603) < 0.15f) continue;
       int code = 'A' + int(HashUnit(line, ch, 605) * 26);
@@ -1280,12 +1283,12 @@ void Screen(Tex& t, int frame) {
           if (FontInk(code, r, k))
             for (int dx = 0; dx < 2; ++dx) t.V(160 + ch * 8 + k * 2 + dx, 24 + line * 14 + r) = 0.8f;
     }
-    if (line == 14 && frame != 1)
+    if (line == 14)
       for (int y = 24 + line * 14; y < 31 + line * 14; ++y)
-        for (int x = 160 + len * 8; x < 166 + len * 8; ++x) t.V(x, y) = 0.9f;
+        for (int x = 160 + len * 8; x < 166 + len * 8; ++x) t.V(x, y) = 0.8f + 0.05f * frame;
   }
   // The status lamp, top right, pulsing.
-  Glow(t, 224, 16, 10.f + frame, kAccent, 0.85f + 0.05f * frame);
+  Glow(t, 224, 16, 11.f, kAccent, 0.8f + 0.06f * frame);
   Frame(t, kGrey, 10, 0.45f);
 }
 

@@ -364,9 +364,10 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
   int used = 0;
   if (pairs + singles > 0) {
     std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> edges;
+    // Tagged polygons take no edge point, so an edge they use is left alone
+    // (a point on it would be a T-joint in them).
     for (int i = 0; i < int(ob.polys.size()); i++) {
       auto& p = ob.polys[i];
-      if (p.tag != kTagNone) continue;
       for (int k = 0; k < int(p.c.size()); k++) {
         int a = p.c[k].vi, b = p.c[(k + 1) % p.c.size()].vi;
         edges[{std::min(a, b), std::max(a, b)}].push_back({i, k});
@@ -375,6 +376,9 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     std::vector<std::vector<std::pair<int, int>>> shared, open;
     std::vector<bool> touched(ob.polys.size(), false);
     for (auto& [e, uses] : edges) {
+      bool tagged = false;
+      for (auto& u : uses) tagged = tagged || ob.polys[u.first].tag != kTagNone;
+      if (tagged) continue;
       if (uses.size() == 2 && uses[0].first != uses[1].first) shared.push_back(uses);
       if (uses.size() == 1) open.push_back(uses);
     }

@@ -577,6 +577,11 @@ Part1 BuildPart1() {
     r.walls[0] = r.walls[1] = false;
     Room(T, r);
     Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
+    // A step at the machine hall's end, reaching down behind the sill and
+    // sideways behind the jambs: the camera rises past the floor's level
+    // there, and with the eye in its plane the floor was thinner than a row
+    // of pixels between the sill below and the walls above.
+    T.AddPlanar({{444, 289, 199}, {444, 331, 199}, {444, 331, 201}, {444, 289, 201}}, 76, 40);
     T.AddPoly({{395, 329.5f, 205}, {415, 329.5f, 205}, {415, 329.5f, 225}, {395, 329.5f, 225}},
               {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 24);
   }
@@ -614,6 +619,30 @@ Part1 BuildPart1() {
         T.AddPlanar({m, w, w + Z * 40, m + Z * 40}, 75, 40);
       else
         T.AddPlanar({w, m, m + Z * 40, w + Z * 40}, 75, 40);
+    }
+    // The control room's doorway (y 290-330 in its wall at x 205) lies a
+    // little outside the ring's chords: the floor between them is filled up
+    // to the ring's corners, and jambs close the sides (the threshold showed
+    // a wedge of void).
+    {
+      const float wx = 205;
+      auto cross = [&](int i, float wy) {  // where wall segment i meets y = wy
+        V3 a = lower[i], b = lower[i + 1];
+        float t = (wy - a.y) / (b.y - a.y);
+        return V3{a.x + (b.x - a.x) * t, wy, 200};
+      };
+      V3 wn = cross(20, 330), ws = cross(24, 290);
+      V3 m0{wx, 330, 200}, m1{wx, 310, 200}, m2{wx, 290, 200};
+      const std::vector<std::vector<V3>> floor = {
+          {m0, wn, lower[21]}, {m0, lower[21], lower[22]}, {m0, lower[22], m1}, {m1, lower[22], lower[23]},
+          {m1, lower[23], m2}, {m2, lower[23], lower[24]}, {m2, lower[24], ws}};
+      for (auto tri : floor) {
+        // Counter-clockwise from above.
+        if (Cross(tri[1] - tri[0], tri[2] - tri[0]).z < 0) std::swap(tri[1], tri[2]);
+        T.AddPlanar(tri, 46, 40);
+      }
+      T.AddPlanar({m0, wn, wn + Z * 80, m0 + Z * 80}, 5, 40);  // facing -y
+      T.AddPlanar({ws, m2, m2 + Z * 80, ws + Z * 80}, 5, 40);  // facing +y
     }
     // Floor and ceiling as fans; a dome band above the panes.
     Fan(T, c, R, 45, 57, true);
@@ -662,28 +691,36 @@ Part1 BuildPart1() {
     r.tile = 60;
     r.doors[1] = {{2, 0, 3, 4}};  // from the ring
     r.doors[0] = {{3, 0, 4, 4}};  // to the blob hall
+    // The screens and gauges fill wall cells of their own with a bezel round
+    // them, all in the wall's plane: set in front of panels they straddled,
+    // the painter's order drew a panel over them now and then.
+    r.doors[2] = {{0, 1, 4, 3}};
+    r.doors[3] = {{0, 1, 3, 3}};
     Room(T, r);
-    // A screen wall across the room keeps the two doors out of each other's sight.
-    Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2F);
+    // A screen wall across the room keeps the two doors out of each other's
+    // sight; the plaque and the poster are set into its east face.
+    Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2D);
     for (int k = 0; k < 2; k++) {
-      float y = 300.0f + 45 * k;
-      T.AddPoly({{135.5f, y, 228}, {135.5f, y + 30, 228}, {135.5f, y + 30, 258}, {135.5f, y, 258}},
-                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k ? 34 : 42);
+      float y0 = k ? 337.5f : 290.0f, y1 = k ? 385.0f : 337.5f, y = 300.0f + 45 * k;
+      InsetPicture(T, [](const void*, float sx, float z) { return V3{135, sx, z}; }, nullptr, {y0, 200, y1, 280},
+                   {y, 228, y + 30, 258}, k ? 34 : 42, 8, 40);
     }
     // Metal steps down into the blob hall.
     Box(T, {25, 350, 160}, {45, 430, 180}, 63, 20, 0x23);
     Box(T, {5, 350, 160}, {25, 430, 170}, 63, 20, 0x23);
-    // Screens along the south wall and consoles in front.
+    // Screens along the south wall (seen from the room, screen x is -x) and
+    // consoles in front.
     for (int k = 0; k < 4; k++) {
-      float x = 60.0f + 36 * k;
-      T.AddPoly({{x + 26, 251, 225}, {x, 251, 225}, {x, 251, 262}, {x + 26, 251, 262}},
-                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 60);
-      Box(T, {x, 262, 200}, {x + 26, 274, 218}, 61, 26, 0x2E);
+      float x = 45.0f + 40 * k;
+      InsetPicture(T, [](const void*, float sx, float z) { return V3{-sx, 250, z}; }, nullptr, {-x - 40, 220, -x, 260},
+                   {-x - 35, 222, -x - 5, 258}, 60, 68, 40);
+      Box(T, {x + 7, 262, 200}, {x + 33, 274, 218}, 61, 26, 0x2E);
     }
+    // Gauges and the clock along the north wall.
     for (int k = 0; k < 3; k++) {
-      float x = 70.0f + 45 * k;
-      T.AddPoly({{x, 409, 228}, {x + 30, 409, 228}, {x + 30, 409, 258}, {x, 409, 258}},
-                {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, k == 1 ? 33 : 62);
+      float x = 45.0f + 40 * k;
+      InsetPicture(T, [](const void*, float sx, float z) { return V3{sx, 410, z}; }, nullptr, {x, 220, x + 40, 260},
+                   {x + 5, 225, x + 35, 255}, k == 1 ? 33 : 62, 68, 40);
     }
   }
   // ---- Blob hall (object 1, chapter 9) ----
@@ -1144,7 +1181,7 @@ Part1 BuildPart1() {
     W(3500, {640, 330, 228}, {525, 520, 180}, 1.55f);
     W(3650, {640, 410, 250}, {585, 340, 120}, 1.65f, 0.04f);
     W(3800, {600, 360, 190}, {588, 330, 80}, 1.60f);
-    W(3960, {600, 320, 128}, {650, 250, 60}, 1.60f);
+    W(3960, {600, 320, 128}, {560, 360, 40}, 1.60f);  // the gear kept to one side: straight down, the view spun
     W(4100, {672, 222, 66}, {585, 330, 40}, 1.70f);
     W(4200, {549, 238, 42}, {585, 330, 42}, 1.70f);
     W(4300, {496, 292, 35}, {585, 330, 45}, 1.70f, -0.05f);
@@ -1157,7 +1194,10 @@ Part1 BuildPart1() {
     W(4733, {365, 310, 222}, {300, 310, 225}, 1.25f);
     W(4810, {328, 310, 232}, {285, 290, 262}, 1.40f);
     W(4950, {285, 330, 262}, {230, 250, 262}, 1.70f);
-    W(5070, {275, 300, 262}, {340, 280, 262}, 1.80f);
+    // Across the ring by the south panes to the control room's door, turning
+    // slowly: a fast turn makes the balusters flicker (and a target swung
+    // straight across the eye whips the view round).
+    W(5070, {290, 290, 258}, {240, 250, 250}, 1.70f);
     W(5150, {245, 310, 232}, {190, 310, 230}, 1.45f);
     W(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
     // Control room.
