@@ -85,6 +85,30 @@ void Fan(Object& ob, V3 c, float r, int n, int mat, bool up, float phase = 0) {
   }
 }
 
+// Turns each untagged polygon of the object so that the triangles the count
+// fitting cuts off, a fan from its first corner, and the last one left all
+// have area: with a corner inside a straight edge (a closed joint) next to
+// the apex, a cut would be flat and leave that corner out of the rest's edge,
+// a T-joint again.
+void ApexOffEdges(Object& ob) {
+  auto flat = [&](V3 a, V3 b, V3 c) {
+    V3 n = Cross(b - a, c - a);
+    return Dot(n, n) < 1e-6f * std::max(Dot(b - a, b - a) * Dot(c - a, c - a), 1e-12f);
+  };
+  for (auto& p : ob.polys) {
+    if (p.tag != kTagNone) continue;
+    const int n = int(p.c.size());
+    int best = 0, bestRun = -1;
+    for (int s = 0; s < n; s++) {
+      int run = 0;
+      auto at = [&](int k) { return ob.verts[p.c[(s + k) % n].vi]; };
+      while (run < n - 2 && !flat(at(0), at(run + 1), at(run + 2))) run++;
+      if (run > bestRun) best = s, bestRun = run;
+    }
+    std::rotate(p.c.begin(), p.c.begin() + best, p.c.end());
+  }
+}
+
 // Knot: a tube swept along a (2,3) torus knot; 50 rings of 6, 217 of the 300
 // cells split in two: 517 polygons, 1,634 corners, smooth normals.
 void Knot(Object& ob) {
@@ -970,6 +994,7 @@ Part1 BuildPart1() {
       if (k != o && (o == 0 || o == 2)) others.insert(others.end(), B.Ob(k).verts.begin(), B.Ob(k).verts.end());
     CloseTJoints(B.Ob(o), others);
   }
+  ApexOffEdges(B.Ob(2));
   // A copy of the face the script hides, on the same corners, shows the
   // same stone then, not the void. Numbered after it, it loses every tie in
   // depth, so it is seen only while the face is hidden.
