@@ -371,8 +371,11 @@ Part1 BuildPart1() {
     // Their far sides, seen from the knot chamber once they have closed, in
     // the plane of the doorway: set back into the gallery, they left a strip
     // of its floor in front of them, for which the whole floor cell was drawn
-    // over them.
-    G.AddPlanar({{1205, 370, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 370, 280}}, 12, 40);
+    // over them. A leaf each, on the floor's and ceiling's corners: whole,
+    // with those corners inside its edges, its texture slid for a tick now
+    // and then as it crossed the screen's edge.
+    G.AddPlanar({{1205, 370, 200}, {1205, 330, 200}, {1205, 330, 280}, {1205, 370, 280}}, 12, 40);
+    G.AddPlanar({{1205, 330, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 330, 280}}, 12, 40);
     // Banners along both side walls.
     for (int i = 0; i < 11; i++) {
       bool south = i < 6;
@@ -956,8 +959,16 @@ Part1 BuildPart1() {
   // corridor and the machine hall ----
   for (int car = 0; car < 2; car++) {
     Object& o = B.Ob(38 + car);
-    Box(o, {-7, -22, 1}, {7, 22, 16}, 54, 30, 0x3C);
-    Box(o, {-6, -21, 16}, {6, 21, 22}, 54, 30, 0x3C);
+    // The roofs take a plain part of the paint, clear of its belt line and
+    // seams: thin lines across a roof crossed the screen faster than their
+    // width under the camera, a tick in each place.
+    Box(o, {-7, -22, 1}, {7, 22, 16}, 54, 30, 0x1C);
+    Box(o, {-6, -21, 16}, {6, 21, 22}, 54, 30, 0x1C);
+    for (float w : {7.0f, 6.0f}) {
+      float l = w + 15, z = w == 7 ? 16.0f : 22.0f;
+      o.AddPoly({{-w, -l, z}, {w, -l, z}, {w, l, z}, {-w, l, z}},
+                {{{0.02f, 0.02f}}, {{0.02f, 0.12f}}, {{0.48f, 0.12f}}, {{0.48f, 0.02f}}}, 54);
+    }
     Grid(o, {-7, 22, 1}, X, Z, 14, 15, 1, 1, 55, 15);      // front/back face toward +y
     Grid(o, {7, -22, 1}, X * -1, Z, 14, 15, 1, 1, 55, 15);
     Grid(o, {-6, 21, 16}, X, Z, 12, 6, 1, 1, 54, 15);
