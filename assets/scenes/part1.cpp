@@ -474,7 +474,9 @@ Part1 BuildPart1() {
     for (int i = 0; i < 4; i++)
       for (int s = 0; s < 2; s++) {
         V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
-        Column(T, b, 5, 120, 6, 4, 30, false);
+        // Four flutes round the thin shaft: with eight, its texture was
+        // minified four times and flickered as the camera turned past.
+        Column(T, b, 5, 120, 6, 4, 60, false);
       }
     // Wrought-iron railings along both sides between the columns.
     for (int s2 = 0; s2 < 2; s2++) {
