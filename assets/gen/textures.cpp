@@ -283,8 +283,10 @@ void Grille(Tex& t) {
 
 void Fluted(Tex& t, int ramp, float base, int flutes, uint32_t seed) {
   t.Each([&](int x, int y, float u, float v) {
+    // A smooth hollow per flute: the sharp fillet edges of a round profile
+    // lit as lines finer than a pixel that flickered on the shafts.
     float f = std::fmod(u * flutes, 1.f);
-    float prof = f < 0.12f ? 1.f : std::sqrt(std::max(0.f, 1 - std::pow((f - 0.56f) / 0.44f, 2.f))) * -1.f + 1.f;
+    float prof = 0.5f + 0.5f * std::cos(2 * 3.14159265f * f);
     t.R(x, y) = uint8_t(ramp);
     t.V(x, y) = base + (Fbm(u, v, 8, 4, seed) - 0.5f) * 0.12f;
     t.H(x, y) = prof * 4.f;

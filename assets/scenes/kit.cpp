@@ -258,7 +258,8 @@ int CloseTJoints(Object& ob, const std::vector<V3>& others) {
   return added;
 }
 
-bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) {
+bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why,
+               const std::vector<std::array<V3, 2>>& meets) {
   int dV = verts - int(ob.verts.size()), dP = polys - int(ob.polys.size());
   int dC = corners - ob.Corners();
   auto fail = [&](const std::string& m) {
@@ -375,13 +376,30 @@ bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why) 
     }
     std::vector<std::vector<std::pair<int, int>>> shared, open;
     std::vector<bool> touched(ob.polys.size(), false);
+    // An open edge along another object's edge (a hall's floor meeting the
+    // next hall's) would put its point inside that edge: such go last.
+    auto along = [&](int a, int b) {
+      V3 m = (ob.verts[a] + ob.verts[b]) * 0.5f;
+      for (auto& s : meets) {
+        V3 e = s[1] - s[0], q = m - s[0];
+        float len2 = Dot(e, e);
+        if (len2 < 1e-6f) continue;
+        float t = Dot(q, e) / len2;
+        if (t <= 1e-4f || t >= 1 - 1e-4f) continue;
+        V3 d = q - e * t;
+        if (Dot(d, d) <= 1e-4f) return true;
+      }
+      return false;
+    };
+    std::vector<std::vector<std::pair<int, int>>> openAlong;
     for (auto& [e, uses] : edges) {
       bool tagged = false;
       for (auto& u : uses) tagged = tagged || ob.polys[u.first].tag != kTagNone;
       if (tagged) continue;
       if (uses.size() == 2 && uses[0].first != uses[1].first) shared.push_back(uses);
-      if (uses.size() == 1) open.push_back(uses);
+      if (uses.size() == 1) (singles && along(e.first, e.second) ? openAlong : open).push_back(uses);
     }
+    open.insert(open.end(), openAlong.begin(), openAlong.end());
     auto insert = [&](const std::vector<std::pair<int, int>>& uses) {
       // Each polygon takes one edge point at most, so corner indices stay valid.
       for (auto& [pi, k] : uses)

@@ -71,7 +71,10 @@ int CloseTJoints(Object& ob, const std::vector<V3>& others = {});
 
 // Brings an object to exactly the given counts by splitting quads, inserting
 // edge points and unwelding vertices; tagged polygons are left whole. Fails
-// (returns false) when the object already has more of any.
-bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why);
+// (returns false) when the object already has more of any. `meets` are edges
+// of other objects: an edge point goes on an open edge that lies along none
+// of them where there is one (there it would be a T-joint).
+bool FitCounts(Object& ob, int verts, int polys, int corners, std::string* why,
+               const std::vector<std::array<V3, 2>>& meets = {});
 
 }  // namespace scenes

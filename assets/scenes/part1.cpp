@@ -86,6 +86,30 @@ void Fan(Object& ob, V3 c, float r, int n, int mat, bool up, float phase = 0) {
   }
 }
 
+// Turns each untagged polygon of the object so that the triangles the count
+// fitting cuts off, a fan from its first corner, and the last one left all
+// have area: with a corner inside a straight edge (a closed joint) next to
+// the apex, a cut would be flat and leave that corner out of the rest's edge,
+// a T-joint again.
+void ApexOffEdges(Object& ob) {
+  auto flat = [&](V3 a, V3 b, V3 c) {
+    V3 n = Cross(b - a, c - a);
+    return Dot(n, n) < 1e-6f * std::max(Dot(b - a, b - a) * Dot(c - a, c - a), 1e-12f);
+  };
+  for (auto& p : ob.polys) {
+    if (p.tag != kTagNone) continue;
+    const int n = int(p.c.size());
+    int best = 0, bestRun = -1;
+    for (int s = 0; s < n; s++) {
+      int run = 0;
+      auto at = [&](int k) { return ob.verts[p.c[(s + k) % n].vi]; };
+      while (run < n - 2 && !flat(at(0), at(run + 1), at(run + 2))) run++;
+      if (run > bestRun) best = s, bestRun = run;
+    }
+    std::rotate(p.c.begin(), p.c.begin() + best, p.c.end());
+  }
+}
+
 // Knot: a tube swept along a (2,3) torus knot; 50 rings of 6, 217 of the 300
 // cells split in two: 517 polygons, 1,634 corners, smooth normals.
 void Knot(Object& ob) {
@@ -348,8 +372,11 @@ Part1 BuildPart1() {
     // Their far sides, seen from the knot chamber once they have closed, in
     // the plane of the doorway: set back into the gallery, they left a strip
     // of its floor in front of them, for which the whole floor cell was drawn
-    // over them.
-    G.AddPlanar({{1205, 370, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 370, 280}}, 12, 40);
+    // over them. A leaf each, on the floor's and ceiling's corners: whole,
+    // with those corners inside its edges, its texture slid for a tick now
+    // and then as it crossed the screen's edge.
+    G.AddPlanar({{1205, 370, 200}, {1205, 330, 200}, {1205, 330, 280}, {1205, 370, 280}}, 12, 40);
+    G.AddPlanar({{1205, 330, 200}, {1205, 290, 200}, {1205, 290, 280}, {1205, 330, 280}}, 12, 40);
     // Banners along both side walls.
     for (int i = 0; i < 11; i++) {
       bool south = i < 6;
@@ -448,7 +475,9 @@ Part1 BuildPart1() {
     for (int i = 0; i < 4; i++)
       for (int s = 0; s < 2; s++) {
         V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
-        Column(T, b, 5, 120, 6, 4, 30, false);
+        // Four flutes round the thin shaft: with eight, its texture was
+        // minified four times and flickered as the camera turned past.
+        Column(T, b, 5, 120, 6, 4, 60, false);
       }
     // Wrought-iron railings along both sides between the columns.
     for (int s2 = 0; s2 < 2; s2++) {
@@ -1077,8 +1106,16 @@ Part1 BuildPart1() {
   // corridor and the machine hall ----
   for (int car = 0; car < 2; car++) {
     Object& o = B.Ob(38 + car);
-    Box(o, {-7, -22, 1}, {7, 22, 16}, 54, 30, 0x3C);
-    Box(o, {-6, -21, 16}, {6, 21, 22}, 54, 30, 0x3C);
+    // The roofs take a plain part of the paint, clear of its belt line and
+    // seams: thin lines across a roof crossed the screen faster than their
+    // width under the camera, a tick in each place.
+    Box(o, {-7, -22, 1}, {7, 22, 16}, 54, 30, 0x1C);
+    Box(o, {-6, -21, 16}, {6, 21, 22}, 54, 30, 0x1C);
+    for (float w : {7.0f, 6.0f}) {
+      float l = w + 15, z = w == 7 ? 16.0f : 22.0f;
+      o.AddPoly({{-w, -l, z}, {w, -l, z}, {w, l, z}, {-w, l, z}},
+                {{{0.02f, 0.02f}}, {{0.02f, 0.12f}}, {{0.48f, 0.12f}}, {{0.48f, 0.02f}}}, 54);
+    }
     Grid(o, {-7, 22, 1}, X, Z, 14, 15, 1, 1, 55, 15);      // front/back face toward +y
     Grid(o, {7, -22, 1}, X * -1, Z, 14, 15, 1, 1, 55, 15);
     Grid(o, {-6, 21, 16}, X, Z, 12, 6, 1, 1, 54, 15);
@@ -1115,6 +1152,7 @@ Part1 BuildPart1() {
       if (k != o && (o == 0 || o == 2)) others.insert(others.end(), B.Ob(k).verts.begin(), B.Ob(k).verts.end());
     CloseTJoints(B.Ob(o), others);
   }
+  ApexOffEdges(B.Ob(2));
   // A copy of the face the script hides, on the same corners, shows the
   // same stone then, not the void. Numbered after it, it loses every tie in
   // depth, so it is seen only while the face is hidden.

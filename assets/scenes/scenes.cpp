@@ -115,6 +115,12 @@ std::vector<int> FirstPolys(const Scene& s) {
   return f;
 }
 
+// An object whose every key leaves it where it was built.
+bool Still(const Object& o) {
+  const Key rest = IdentityKey();
+  return !o.keys.empty() && std::all_of(o.keys.begin(), o.keys.end(), [&](const Key& k) { return k == rest; });
+}
+
 // Fits every object to its counts: fixed where the engine fixes them, the
 // remaining vertices and corners of the scene shared out by polygon count.
 void FitScene(Scene& s, const std::vector<ObjectPlan>& plan, int totalV, int totalC) {
@@ -198,7 +204,15 @@ void FitScene(Scene& s, const std::vector<ObjectPlan>& plan, int totalV, int tot
   int sv = 0, sc = 0;
   for (int i = 0; i < n; i++) {
     std::string why;
-    if (!FitCounts(s.objects[i], tv[i], plan[i].polys, tc[i], &why)) throw std::runtime_error(why);
+    // The edges of the other objects that stand still where they were built.
+    std::vector<std::array<V3, 2>> meets;
+    for (int j = 0; j < n; j++) {
+      if (j == i || !Still(s.objects[j])) continue;
+      const Object& o = s.objects[j];
+      for (auto& p : o.polys)
+        for (size_t k = 0; k < p.c.size(); k++) meets.push_back({o.verts[p.c[k].vi], o.verts[p.c[(k + 1) % p.c.size()].vi]});
+    }
+    if (!FitCounts(s.objects[i], tv[i], plan[i].polys, tc[i], &why, meets)) throw std::runtime_error(why);
     sv += tv[i], sc += tc[i];
   }
   if (sv != totalV || sc != totalC)

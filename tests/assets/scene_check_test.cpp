@@ -537,8 +537,9 @@ TEST(SceneRoles, FixedNumbersOfSceneOne) {
 
 // A face whose edge ends inside another face's edge along the same line (a
 // T-joint) leaves a crack of void there, since the two faces round the line
-// differently. The temple's halls (object 0) and the gear hall (object 5)
-// must have none: every such point is a corner of both edges.
+// differently. The temple's halls (object 0) with the gallery between them
+// (object 2), and the gear hall (object 5) must have none: every such point
+// is a corner of both edges.
 // (A corner merely touching another face's edge, a box standing on a floor
 // cell's diagonal, is no joint.)
 TEST(SceneFiles, StaticHallsHaveNoTJoints) {
@@ -548,7 +549,7 @@ TEST(SceneFiles, StaticHallsHaveNoTJoints) {
     float x, y, z;
   };
   auto vert = [&](uint32_t v) { return P3{s.verts[3 * v], s.verts[3 * v + 1], s.verts[3 * v + 2]}; };
-  const std::vector<std::vector<int>> groups = {{0}, {5}};
+  const std::vector<std::vector<int>> groups = {{0, 2}, {5}};
   int joints = 0;
   for (const auto& g : groups) {
     // Each edge end with the other end of its edge.
