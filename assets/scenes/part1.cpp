@@ -796,11 +796,17 @@ Part1 BuildPart1() {
         V3 a{xa, 190, 160 + 60.0f * j}, b{xb, 190, 160 + 60.0f * j};
         bool pane = (i % 2 == 1) || (i == 4);
         if (i == 4 && j == 2) {
-          // The shutter in front of the centre pane opens at the end. No
-          // wider than the pane, so that the painter's order always draws it
-          // after the pane (a wider one went behind the pane in views from
-          // the side); the frame round it covers the neighbours' edges.
-          H.AddPlanar({{xa, 191, a.z}, {xb, 191, a.z}, {xb, 191, a.z + 60}, {xa, 191, a.z + 60}}, 5, 40, kTagShutter);
+          // The shutter in front of the centre pane opens at the end. It
+          // reaches a unit under the brass frame, no more, and so stays
+          // inside the pane: its farthest corner then stays nearer than the
+          // pane's even in views along the wall, and the painter's order
+          // draws it after the pane (as large as the pane, one unit in front,
+          // it tied with it seen from the waterworks and the pane was drawn
+          // over it for a tick). Its texture keeps its place on the cell.
+          std::vector<V3> sp{{xa - 1, 191, a.z + 2}, {xb + 1, 191, a.z + 2}, {xb + 1, 191, a.z + 58}, {xa - 1, 191, a.z + 58}};
+          std::vector<std::array<float, 2>> suv;
+          for (auto& q : sp) suv.push_back({(xa - q.x) / 40, (q.z - a.z) / 40});
+          H.AddPoly(sp, suv, 5, kTagShutter);
         }
         if (pane && panes < 15) {
           // The panorama's own rasterizer rounds the corners to whole pixels
