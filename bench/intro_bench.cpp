@@ -1,6 +1,8 @@
 // The intro's precalculation and its per-pass kernels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,6 +97,41 @@ void BM_IntroBeamProgram(benchmark::State& state) {
   state.SetLabel(std::string(names[way]) + (ready ? "" : " (unavailable: interpreted)"));
 }
 BENCHMARK(BM_IntroBeamProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The translation and the interpreter in turn, one pass each per iteration.
+// The machine is shared and its speed drifts; two passes next to each other
+// meet the same conditions, so the median of their per-iteration ratio holds
+// still where separate runs of each way differ by up to 2x.
+void BM_IntroBeamProgramSideBySide(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Ready();
+  for (int i = 0; i < 100; ++i) FireTexture();
+  std::vector<double> translated, interpreted, ratio;
+  for (auto _ : state) {
+    const Clock::time_point a = Clock::now();
+    DrawTooTranslated(Intro.LightTable);
+    benchmark::ClobberMemory();
+    const Clock::time_point b = Clock::now();
+    DrawTooInterpreted(Intro.LightTable);
+    benchmark::ClobberMemory();
+    const Clock::time_point c = Clock::now();
+    translated.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+    interpreted.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+    ratio.push_back(interpreted.back() / translated.back());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  if (ratio.empty()) return;
+  state.counters["translated_us"] = median(translated);
+  state.counters["interpreted_us"] = median(interpreted);
+  state.counters["ratio"] = median(ratio);
+  state.counters["best_translated_us"] = *std::min_element(translated.begin(), translated.end());
+  state.counters["best_interpreted_us"] = *std::min_element(interpreted.begin(), interpreted.end());
+  state.SetLabel(TranslatedCodeReady() ? "translated / interpreted" : "translation unavailable");
+}
+BENCHMARK(BM_IntroBeamProgramSideBySide)->Unit(benchmark::kMicrosecond);
 
 // One beam-phase pass: a fire step and the beam program, by each way.
 void BM_IntroBeamPass(benchmark::State& state) {
