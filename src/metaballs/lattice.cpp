@@ -16,9 +16,6 @@ float MC_OFF_X, MC_OFF_Y, MC_OFF_Z;
 float Raw_Slice[2][kColumns];
 float* Slice_A;
 float* Slice_B;
-uint8_t Raw_Flags[2][kColumns];
-uint8_t* Flags_A;
-uint8_t* Flags_B;
 uint32_t MC_Last_Flags[2][kColumns];
 uint32_t* Flags1;
 uint32_t* Flags2;
@@ -45,10 +42,18 @@ int ScanJ;
 // Lattice coordinates by index, accumulated exactly as the scan advances.
 float CoordX[kLattice], CoordY[kLattice], CoordZ[kLattice];
 
-// Points evaluated in this build (bit k of column e). A point that was not
-// evaluated keeps a stale value in the slice buffers; a vertex next to it
-// takes its true value instead, so that the vertex stays on its edge.
-uint32_t Evaluated[kColumns];
+// Points evaluated in this build, by slice and row: bit j of [k][i]. A
+// point that was not evaluated keeps a stale value in the slice buffers; a
+// vertex next to it takes its true value instead, so that the vertex stays
+// on its edge.
+uint32_t EvaluatedRows[kLattice][kLattice];
+// The points found inside in this build, by slice and row (bit j of [k][i]);
+// slice 0 and rows 0 and 31 stay empty.
+uint32_t InsideRows[kLattice][kLattice];
+// The inside points of the last slice of the build before: their corner
+// bits, left in the case bytes of the slice after the last, are read again by
+// the cubes of the next build's second slice.
+uint32_t LastSliceInside[kLattice];
 
 void AccumulateCoords(float* out, float origin, float cell) {
   float v = origin;
@@ -73,33 +78,9 @@ inline uint32_t RowBits(const uint32_t* words, int k) {
 #endif
 }
 
-// Each bit of a byte as a byte of 0xFF or 0, lowest bit first.
-struct ByteMasks {
-  uint64_t of[256];
-  constexpr ByteMasks() : of() {
-    for (int b = 0; b < 256; ++b)
-      for (int n = 0; n < 8; ++n)
-        if ((b >> n) & 1) of[b] |= uint64_t{0xFF} << (8 * n);
-  }
-};
-constexpr ByteMasks kByteMasks;
-
-// For each bit j of `points` (columns 1 to 30): cases[j] |= here and
-// cases[j + 1] |= next, for the 32 case bytes of a row.
-inline void SpreadCorners(uint8_t* cases, uint32_t points, uint8_t here, uint8_t next) {
-  const uint64_t h = here * 0x0101010101010101ull, n = next * 0x0101010101010101ull;
-  const uint32_t shifted = points << 1;
-  for (int q = 0; q < 4; ++q) {
-    uint64_t word;
-    std::memcpy(&word, cases + 8 * q, 8);
-    word |= (kByteMasks.of[(points >> (8 * q)) & 0xFF] & h) | (kByteMasks.of[(shifted >> (8 * q)) & 0xFF] & n);
-    std::memcpy(cases + 8 * q, &word, 8);
-  }
-}
-
-// Stores the row's new values: for each column j of `active`, Slice_B and
-// Evaluated take the point, and Flags1 loses it when it is outside. Returns
-// the columns found outside (sign bit set).
+// Stores the row's new values: for each column j of `active`, Slice_B takes
+// the point, and Flags1 loses it when it is outside. Returns the columns
+// found outside (sign bit set).
 inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* values) {
 #if defined(__SSE2__)
   alignas(16) static constexpr uint32_t kLanes[16][4] = {
@@ -117,8 +98,6 @@ inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* va
     const __m128 old = _mm_loadu_ps(slice);
     const __m128 laneMask = _mm_castsi128_ps(lanes);
     _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(laneMask, v), _mm_andnot_ps(laneMask, old)));
-    __m128i* evaluated = reinterpret_cast<__m128i*>(Evaluated + row + j);
-    _mm_storeu_si128(evaluated, _mm_or_si128(_mm_loadu_si128(evaluated), _mm_and_si128(lanes, bits)));
     const __m128i outside = _mm_and_si128(lanes, _mm_srai_epi32(_mm_castps_si128(v), 31));
     __m128i* flags = reinterpret_cast<__m128i*>(Flags1 + row + j);
     _mm_storeu_si128(flags, _mm_andnot_si128(_mm_and_si128(outside, bits), _mm_loadu_si128(flags)));
@@ -130,7 +109,6 @@ inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* va
   for (uint32_t m = active; m != 0; m &= m - 1) {
     const int j = __builtin_ctz(m);
     Slice_B[row + j] = values[j];
-    Evaluated[row + j] |= bit;
     if (std::signbit(values[j])) {
       Flags1[row + j] &= ~bit;
       negative |= 1u << j;
@@ -140,23 +118,11 @@ inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* va
 #endif
 }
 
-// Bit j set where case byte j is neither 0 nor 255.
-inline uint32_t CrossedCubes(const uint8_t* c) {
-#if defined(__SSE2__)
-  uint32_t plain = 0;
-  for (int j = 0; j < kLattice; j += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
-    const __m128i none = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-    const __m128i all = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
-    plain |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(none, all))) << j;
-  }
-  return ~plain;
-#else
-  uint32_t crossed = 0;
-  for (int j = 0; j < kLattice; ++j) crossed |= static_cast<uint32_t>(c[j] != 0 && c[j] != 255) << j;
-  return crossed;
-#endif
-}
+// Case bytes from the inside points of a cube's corners: bits 0 and 1 of
+// `low` are the points (i - 1, j - 1) and (i - 1, j) of a slice, bits 2 and 3
+// (i, j - 1) and (i, j); the result holds corners 0 to 3 in their case bits.
+constexpr uint8_t kLowCorners[16] = {0x00, 0x01, 0x08, 0x09, 0x02, 0x03, 0x0A, 0x0B,
+                                     0x04, 0x05, 0x0C, 0x0D, 0x06, 0x07, 0x0E, 0x0F};
 
 float FieldAt(int e, int k) {
   const float saved[3] = {Slice[0], Slice[1], Slice[2]};
@@ -169,7 +135,7 @@ float FieldAt(int e, int k) {
 }
 
 float ValueAt(const float* half, int e, int k) {
-  return (Evaluated[e] >> k) & 1 ? half[e] : FieldAt(e, k);
+  return (EvaluatedRows[k][e / kLattice] >> (e % kLattice)) & 1 ? half[e] : FieldAt(e, k);
 }
 
 // A new vertex on the edge from the current point P (column e, slice ScanK)
@@ -225,7 +191,7 @@ void Build_Ngh_Table() {
   for (int i = 2; i <= 29; ++i)
     for (int j = 2; j <= 29; ++j) Flags1[i * kLattice + j] = 0x3FFFFFFC;
   std::memset(Raw_Slice, 0, sizeof Raw_Slice);
-  std::memset(Raw_Flags, 0, sizeof Raw_Flags);
+  std::memset(LastSliceInside, 0, sizeof LastSliceInside);
 }
 
 void MC_Grow_Neighbours() {
@@ -246,11 +212,7 @@ void MC_Grow_Neighbours() {
 // order guarantees), so the reads come first, then the cache writes and the
 // new vertices of the edges the case lists, the vertices in visiting order.
 void Emit_MC_Polys3(int e, uint8_t c) {
-  uint32_t has = 0;
-  for (const uint8_t m : Edge_Order[c]) {
-    if (m == 0xFF) break;
-    if (m < 12) has |= 1u << m;
-  }
+  const uint32_t has = Edge_Bits[c];
   const int j = ScanJ;
   uint16_t L[12];
   L[0] = X_Edge[e];
@@ -284,53 +246,52 @@ void Emit_MC_Polys3(int e, uint8_t c) {
 }
 
 // Row by row: first the row's points of the active set, their field values
-// formed together and their corner bits spread, then the row's cubes. No
-// cube of a row reads what a later point of the same row writes, so this
-// gives what a point-then-cube walk gives. Only the cubes the surface
+// formed together, then the row's cubes. A cube's case byte is formed from
+// the inside points of the two slices and two rows it spans, which is what
+// the points' corner bits ORed into it give; so only the cubes the surface
 // crosses are visited one by one.
 void Emit_MC_Polys2() {
   AccumulateCoords(CoordX, MC_OFF_X, MC_SCALE_X);
   AccumulateCoords(CoordY, MC_OFF_Y, MC_SCALE_Y);
   AccumulateCoords(CoordZ, MC_OFF_Z, MC_SCALE_Z);
-  std::memset(Evaluated, 0, sizeof Evaluated);
+  std::memset(EvaluatedRows, 0, sizeof EvaluatedRows);
+  std::memset(InsideRows, 0, sizeof InsideRows);
   float values[kLattice];
+  uint32_t below[kLattice];  // the previous slice's inside rows
   for (int k = 1; k < kLattice; ++k) {
     std::swap(Slice_A, Slice_B);
-    std::swap(Flags_A, Flags_B);
     ScanK = k;
     const uint32_t bit = 1u << k;
+    for (int i = 0; i < kLattice; ++i) below[i] = InsideRows[k - 1][i] | (k == 2 ? LastSliceInside[i] : 0u);
+    uint32_t* inside = InsideRows[k];
     for (int i = 1; i <= 30; ++i) {
       const int row = i * kLattice;
       const uint32_t active = RowBits(Flags1 + row, k) & 0x7FFFFFFEu;  // columns 1 to 30
+      EvaluatedRows[k][i] = active;
       if (active != 0) {
         FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values);
-        const uint32_t negative = StoreRow(row, bit, active, values);
-        // An inside point ORs its corner bit into the eight cubes around it.
-        const uint32_t inside = active & ~negative;
-        if (inside != 0) {
-          SpreadCorners(Flags_B + row, inside, 0x04, 0x02);
-          SpreadCorners(Flags_B + row + kLattice, inside, 0x08, 0x01);
-          SpreadCorners(Flags_A + row, inside, 0x40, 0x20);
-          SpreadCorners(Flags_A + row + kLattice, inside, 0x80, 0x10);
-        }
+        inside[i] = active & ~StoreRow(row, bit, active, values);
       }
-      // The row's case bytes, columns 1 to 30: each is read and cleared, and
-      // the cubes that the surface crosses (neither 0 nor 255) are emitted.
-      uint8_t* cases = Flags_A + row;
-      uint8_t c[kLattice];
-      std::memcpy(c, cases, kLattice);
-      const uint32_t crossed = CrossedCubes(c) & 0x7FFFFFFEu;
-      std::memset(cases + 1, 0, 30);
+      // Cube j spans columns j - 1 and j: crossed unless its eight corners
+      // are all inside or all outside.
+      const uint32_t any = below[i - 1] | below[i] | inside[i - 1] | inside[i];
+      const uint32_t all = below[i - 1] & below[i] & inside[i - 1] & inside[i];
+      const uint32_t crossed = (any | any << 1) & ~(all & all << 1) & 0x7FFFFFFEu;
       for (uint32_t m = crossed; m != 0; m &= m - 1) {
         const int j = __builtin_ctz(m);
+        const int s = j - 1;
+        const uint8_t c = static_cast<uint8_t>(
+            kLowCorners[((below[i - 1] >> s) & 3) | ((below[i] >> s) & 3) << 2] |
+            kLowCorners[((inside[i - 1] >> s) & 3) | ((inside[i] >> s) & 3) << 2] << 4);
         Slice[0] = CoordX[i];
         Slice[1] = CoordY[j];
         Slice[2] = CoordZ[k];
         ScanJ = j;
-        Emit_MC_Polys3(row + j, c[j]);
+        Emit_MC_Polys3(row + j, c);
       }
     }
   }
+  std::memcpy(LastSliceInside, InsideRows[kLattice - 1], sizeof LastSliceInside);
   // Where a point-by-point walk leaves the point: the last one visited.
   Slice[0] = CoordX[30];
   Slice[1] = CoordY[30];
@@ -346,8 +307,6 @@ void StartBuild(BLOB_SET* blob, float (*field)(), void (*normal)(int)) {
   MC_Blob->Nb_Polys = 0;
   _Do_V_ = field;
   _Compute_MC_Normal_ = normal;
-  Flags_A = Raw_Flags[0];
-  Flags_B = Raw_Flags[1];
   Slice_A = Raw_Slice[0];
   Slice_B = Raw_Slice[1];
 }

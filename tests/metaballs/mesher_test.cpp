@@ -251,9 +251,7 @@ TEST(Lattice, AFieldOfPlusZeroIsInside) {
     O_Blob = &Blob;
     MC_Blob = &Blob_Mesh;
     Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
-    Flags_A = Raw_Flags[0], Flags_B = Raw_Flags[1];
     Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
-    std::memset(Raw_Flags, 0, sizeof Raw_Flags);
     for (int e = 0; e < kColumns; ++e) Flags1[e] = 0x3FFFFFFC;
     g_centre = c.centre, g_calls = 0;
     _Do_V_ = CentreField;
