@@ -61,58 +61,73 @@ void AccumulateCoords(float* out, float origin, float cell) {
   for (int n = 1; n < kLattice; ++n) out[n] = v = v + cell;
 }
 
-// Bit k of each of the 32 words, as bit j of the result.
-inline uint32_t RowBits(const uint32_t* words, int k) {
+// Transposes a 32 x 32 bit matrix: bit b of w[a] goes to bit a of w[b].
+// Each step trades the blocks of s x s bits above and below the diagonal of
+// every 2s x 2s block.
+inline void TransposeBits(uint32_t w[32]) {
 #if defined(__SSE2__)
-  const __m128i count = _mm_cvtsi32_si128(31 - k);
-  uint32_t bits = 0;
-  for (int j = 0; j < kLattice; j += 4) {
-    const __m128i w = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j)), count);
-    bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(w))) << j;
+  __m128i q[8];
+  for (int n = 0; n < 8; ++n) q[n] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * n));
+  // Steps of 16, 8 and 4 rows pair whole vectors.
+  auto pair = [&q](int a, int b, int s, uint32_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(q[a], s), q[b]), _mm_set1_epi32(static_cast<int>(mask)));
+    q[b] = _mm_xor_si128(q[b], t);
+    q[a] = _mm_xor_si128(q[a], _mm_slli_epi32(t, s));
+  };
+  for (int n = 0; n < 4; ++n) pair(n, n + 4, 16, 0x0000FFFFu);
+  for (int n = 0; n < 8; n += 4)
+    for (int m = 0; m < 2; ++m) pair(n + m, n + m + 2, 8, 0x00FF00FFu);
+  for (int n = 0; n < 8; n += 2) pair(n, n + 1, 4, 0x0F0F0F0Fu);
+  // Steps of 2 and 1 rows pair lanes within a vector.
+  const __m128i m2 = _mm_set1_epi32(0x33333333), m1 = _mm_set1_epi32(0x55555555);
+  const __m128i even = _mm_setr_epi32(-1, 0, -1, 0);
+  for (int n = 0; n < 8; ++n) {
+    __m128i v = q[n];
+    // Rows (0, 2) and (1, 3).
+    __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(v, 2), _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), m2);
+    v = _mm_xor_si128(v, _mm_unpacklo_epi64(_mm_slli_epi32(t, 2), t));
+    // Rows (0, 1) and (2, 3).
+    t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(v, 1), _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))), m1);
+    t = _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 2, 0, 0));
+    v = _mm_xor_si128(v, _mm_or_si128(_mm_and_si128(even, _mm_slli_epi32(t, 1)), _mm_andnot_si128(even, t)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * n), v);
   }
-  return bits;
 #else
-  uint32_t bits = 0;
-  for (int j = 0; j < kLattice; ++j) bits |= ((words[j] >> k) & 1u) << j;
-  return bits;
+  uint32_t m = 0x0000FFFFu;
+  for (int s = 16; s != 0; s >>= 1, m ^= m << s)
+    for (int a = 0; a < 32; a = (a + s + 1) & ~s) {
+      const uint32_t t = ((w[a] >> s) ^ w[a + s]) & m;
+      w[a + s] ^= t;
+      w[a] ^= t << s;
+    }
 #endif
 }
 
-// Stores the row's new values: for each column j of `active`, Slice_B takes
-// the point, and Flags1 loses it when it is outside. Returns the columns
-// found outside (sign bit set).
-inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* values) {
+// Stores the row's new values into Slice_B for the columns of `active` and
+// returns the columns whose value is outside (sign bit set).
+inline uint32_t StoreRow(int row, uint32_t active, const float* values) {
 #if defined(__SSE2__)
   alignas(16) static constexpr uint32_t kLanes[16][4] = {
       {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
       {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
       {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
-  const __m128i bits = _mm_set1_epi32(static_cast<int>(bit));
   uint32_t negative = 0;
   for (int j = 0; j < kLattice; j += 4) {
     const uint32_t nibble = (active >> j) & 0xF;
     if (nibble == 0) continue;
-    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[nibble]));
     const __m128 v = _mm_loadu_ps(values + j);
+    const __m128 lanes = _mm_load_ps(reinterpret_cast<const float*>(kLanes[nibble]));
     float* slice = Slice_B + row + j;
-    const __m128 old = _mm_loadu_ps(slice);
-    const __m128 laneMask = _mm_castsi128_ps(lanes);
-    _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(laneMask, v), _mm_andnot_ps(laneMask, old)));
-    const __m128i outside = _mm_and_si128(lanes, _mm_srai_epi32(_mm_castps_si128(v), 31));
-    __m128i* flags = reinterpret_cast<__m128i*>(Flags1 + row + j);
-    _mm_storeu_si128(flags, _mm_andnot_si128(_mm_and_si128(outside, bits), _mm_loadu_si128(flags)));
-    negative |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside))) << j;
+    _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(lanes, v), _mm_andnot_ps(lanes, _mm_loadu_ps(slice))));
+    negative |= static_cast<uint32_t>(_mm_movemask_ps(v)) << j;
   }
-  return negative;
+  return negative & active;
 #else
   uint32_t negative = 0;
   for (uint32_t m = active; m != 0; m &= m - 1) {
     const int j = __builtin_ctz(m);
     Slice_B[row + j] = values[j];
-    if (std::signbit(values[j])) {
-      Flags1[row + j] &= ~bit;
-      negative |= 1u << j;
-    }
+    negative |= static_cast<uint32_t>(std::signbit(values[j])) << j;
   }
   return negative;
 #endif
@@ -254,23 +269,30 @@ void Emit_MC_Polys2() {
   AccumulateCoords(CoordX, MC_OFF_X, MC_SCALE_X);
   AccumulateCoords(CoordY, MC_OFF_Y, MC_SCALE_Y);
   AccumulateCoords(CoordZ, MC_OFF_Z, MC_SCALE_Z);
-  std::memset(EvaluatedRows, 0, sizeof EvaluatedRows);
+  // The active points by slice and row, from the columns' words.
+  uint32_t words[kLattice];
+  for (int i = 0; i < kLattice; ++i) {
+    const bool inner = i >= 1 && i <= 30;
+    uint32_t any = 0;
+    for (int j = 0; j < kLattice; ++j) any |= words[j] = inner ? Flags1[i * kLattice + j] : 0u;
+    if (any != 0) TransposeBits(words);
+    EvaluatedRows[0][i] = 0;
+    for (int k = 1; k < kLattice; ++k) EvaluatedRows[k][i] = any != 0 ? words[k] & 0x7FFFFFFEu : 0u;  // columns 1 to 30
+  }
   std::memset(InsideRows, 0, sizeof InsideRows);
   float values[kLattice];
   uint32_t below[kLattice];  // the previous slice's inside rows
   for (int k = 1; k < kLattice; ++k) {
     std::swap(Slice_A, Slice_B);
     ScanK = k;
-    const uint32_t bit = 1u << k;
     for (int i = 0; i < kLattice; ++i) below[i] = InsideRows[k - 1][i] | (k == 2 ? LastSliceInside[i] : 0u);
     uint32_t* inside = InsideRows[k];
     for (int i = 1; i <= 30; ++i) {
       const int row = i * kLattice;
-      const uint32_t active = RowBits(Flags1 + row, k) & 0x7FFFFFFEu;  // columns 1 to 30
-      EvaluatedRows[k][i] = active;
+      const uint32_t active = EvaluatedRows[k][i];
       if (active != 0) {
         FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values);
-        inside[i] = active & ~StoreRow(row, bit, active, values);
+        inside[i] = active & ~StoreRow(row, active, values);
       }
       // Cube j spans columns j - 1 and j: crossed unless its eight corners
       // are all inside or all outside.
@@ -292,6 +314,13 @@ void Emit_MC_Polys2() {
     }
   }
   std::memcpy(LastSliceInside, InsideRows[kLattice - 1], sizeof LastSliceInside);
+  // Every evaluated point that was outside leaves the set: within the
+  // evaluated region the set is now the inside points.
+  for (int i = 1; i <= 30; ++i) {
+    for (int k = 0; k < kLattice; ++k) words[k] = InsideRows[k][i];
+    TransposeBits(words);
+    for (int j = 1; j <= 30; ++j) Flags1[i * kLattice + j] = (Flags1[i * kLattice + j] & 1u) | words[j];
+  }
   // Where a point-by-point walk leaves the point: the last one visited.
   Slice[0] = CoordX[30];
   Slice[1] = CoordY[30];
