@@ -226,6 +226,48 @@ void Compute_MC_Normal(int vertex) {
   n = VECTOR{n.x * inv, n.y * inv, n.z * inv};
 }
 
+void Compute_MC_Normals(int count) {
+  int v = 0;
+#if defined(__SSE2__)
+  const BLOB_SET& b = *O_Blob;
+  const VECTOR* p = MC_Blob->Mesh_Vertex;
+  VECTOR* out = MC_Blob->Mesh_Normals;
+  for (; v + 4 <= count; v += 4) {
+    const __m128 x = _mm_setr_ps(p[v].x, p[v + 1].x, p[v + 2].x, p[v + 3].x);
+    const __m128 y = _mm_setr_ps(p[v].y, p[v + 1].y, p[v + 2].y, p[v + 3].y);
+    const __m128 z = _mm_setr_ps(p[v].z, p[v + 1].z, p[v + 2].z, p[v + 3].z);
+    __m128 nx = _mm_setzero_ps(), ny = _mm_setzero_ps(), nz = _mm_setzero_ps();
+    for (int k = b.Nb_Blobs - 1; k >= 0; --k) {
+      const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(b.Center[k].x));
+      const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[k].y));
+      const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(b.Center[k].z));
+      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      // cvtps2dq rounds as RoundToInt does and gives -2^31 out of range.
+      const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[k])));
+      const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
+      if (_mm_movemask_epi8(in) == 0) continue;
+      const __m128i at = _mm_and_si128(i, in);
+      const __m128 g = _mm_setr_ps(Blob_Table2[_mm_cvtsi128_si32(at)], Blob_Table2[_mm_extract_epi16(at, 2)],
+                                   Blob_Table2[_mm_extract_epi16(at, 4)], Blob_Table2[_mm_extract_epi16(at, 6)]);
+      const __m128 m = _mm_castsi128_ps(in);
+      nx = Select(m, _mm_add_ps(nx, _mm_mul_ps(g, dx)), nx);
+      ny = Select(m, _mm_add_ps(ny, _mm_mul_ps(g, dy)), ny);
+      nz = Select(m, _mm_add_ps(nz, _mm_mul_ps(g, dz)), nz);
+    }
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    // No blob in reach, contributions that cancel or overflow: (0, 0, 0).
+    const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(l2, _mm_setzero_ps()), _mm_cmplt_ps(l2, _mm_set1_ps(HUGE_VALF)));
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+    alignas(16) float fx[4], fy[4], fz[4];
+    _mm_store_ps(fx, _mm_and_ps(keep, _mm_mul_ps(nx, inv)));
+    _mm_store_ps(fy, _mm_and_ps(keep, _mm_mul_ps(ny, inv)));
+    _mm_store_ps(fz, _mm_and_ps(keep, _mm_mul_ps(nz, inv)));
+    for (int l = 0; l < 4; ++l) out[v + l] = VECTOR{fx[l], fy[l], fz[l]};
+  }
+#endif
+  for (; v < count; ++v) Compute_MC_Normal(v);
+}
+
 void Compute_MC_Normal2(int) {}
 
 namespace {

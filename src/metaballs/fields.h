@@ -43,6 +43,8 @@ float Do_V2();
 void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out);
 
 void Compute_MC_Normal(int vertex);
+// Compute_MC_Normal for vertices 0 to count - 1, several at once.
+void Compute_MC_Normals(int count);
 // The full-scan build's normal routine: its normals come from Average_Normals.
 void Compute_MC_Normal2(int vertex);
 void Mesh_Store_Normals2(MESH* mesh);

@@ -153,24 +153,12 @@ float ValueAt(const float* half, int e, int k) {
   return (EvaluatedRows[k][e / kLattice] >> (e % kLattice)) & 1 ? half[e] : FieldAt(e, k);
 }
 
-// A new vertex on the edge from the current point P (column e, slice ScanK)
-// towards its neighbour N; axis 0, 1, 2 = x, y, z.
-uint16_t NewVertex(int e, int axis) {
+// A new vertex on the edge from the current point P (value fp) towards its
+// neighbour N (value fn) along `axis` (0, 1, 2 = x, y, z, cell size `cell`).
+// Its normal is left to the scan.
+inline uint16_t NewVertex(float fp, float fn, int axis, float cell) {
   MESH& mesh = *MC_Blob;
   if (mesh.Nb_Vtx >= kMaxBlobVertices) return 0xFFFF;  // full: the cube's triangles are dropped
-  const float fp = ValueAt(Slice_B, e, ScanK);
-  float fn;
-  float cell;
-  if (axis == 0) {
-    fn = ValueAt(Slice_B, e - kLattice, ScanK);
-    cell = MC_SCALE_X;
-  } else if (axis == 1) {
-    fn = ValueAt(Slice_B, e - 1, ScanK);
-    cell = MC_SCALE_Y;
-  } else {
-    fn = ValueAt(Slice_A, e, ScanK - 1);
-    cell = MC_SCALE_Z;
-  }
   float t = fp / (fn - fp);
   // Both ends on one side (an inside point outside the active set counts as
   // outside) or equal values: keep the vertex on the edge.
@@ -181,9 +169,6 @@ uint16_t NewVertex(int e, int axis) {
   const uint16_t index = static_cast<uint16_t>(mesh.Nb_Vtx);
   mesh.Mesh_Vertex[index] = v;
   ++mesh.Nb_Vtx;
-  // A full-scan build replaces every vertex normal by the average of its
-  // faces' normals, so there the gradient normal would be thrown away.
-  if (_Compute_MC_Normal_ == Compute_MC_Normal) Compute_MC_Normal(index);
   return index;
 }
 
@@ -243,9 +228,14 @@ void Emit_MC_Polys3(int e, uint8_t c) {
   if (has & (1u << 4)) X_Edge[e] = L[4];
   if (has & (1u << 7)) Y_Edge[e] = L[7];
   if (has & (1u << 9)) Z_Edge[j] = L[9];
-  if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(e, 0);
-  if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(e, 1);
-  if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(e, 2);
+  // New vertices on the edges from the far corner P, in visiting order.
+  if (has & (1u << 6 | 1u << 5 | 1u << 10)) {
+    const int k = ScanK;
+    const float fp = ValueAt(Slice_B, e, k);
+    if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(fp, ValueAt(Slice_B, e - kLattice, k), 0, MC_SCALE_X);
+    if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(fp, ValueAt(Slice_B, e - 1, k), 1, MC_SCALE_Y);
+    if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(fp, ValueAt(Slice_A, e, k - 1), 2, MC_SCALE_Z);
+  }
   MESH& mesh = *MC_Blob;
   const uint8_t* tri = Poly_Order[c];
   for (; tri[0] != 0xFF; tri += 3) {
@@ -314,6 +304,10 @@ void Emit_MC_Polys2() {
     }
   }
   std::memcpy(LastSliceInside, InsideRows[kLattice - 1], sizeof LastSliceInside);
+  // The gradient normal of every new vertex. A full-scan build replaces every
+  // vertex normal by the average of its faces' normals, so there it would be
+  // thrown away.
+  if (_Compute_MC_Normal_ == Compute_MC_Normal) Compute_MC_Normals(MC_Blob->Nb_Vtx);
   // Every evaluated point that was outside leaves the set: within the
   // evaluated region the set is now the inside points.
   for (int i = 1; i <= 30; ++i) {
