@@ -301,19 +301,18 @@ void Mesh_Store_Normals2(MESH* mesh) {
 #if defined(__SSE2__)
   const VECTOR* v = mesh->Mesh_Vertex;
   for (; i + 4 <= mesh->Nb_Polys; i += 4) {
-    alignas(16) float c[9][4];  // a, b and the cross product's inputs by lane
-    VECTOR* out[4];
-    for (int l = 0; l < 4; ++l) {
-      const POLY& p = mesh->Mesh_Polys[i + l];
-      const VECTOR& q0 = v[p.Pt[0]];
-      const VECTOR& q1 = v[p.Pt[1]];
-      const VECTOR& q2 = v[p.Pt[2]];
-      c[0][l] = q1.x - q0.x, c[1][l] = q1.y - q0.y, c[2][l] = q1.z - q0.z;
-      c[3][l] = q2.x - q0.x, c[4][l] = q2.y - q0.y, c[5][l] = q2.z - q0.z;
-      out[l] = &mesh->Mesh_Polys[i + l].No;
+    const POLY* p = &mesh->Mesh_Polys[i];
+    VECTOR* out[4] = {&mesh->Mesh_Polys[i].No, &mesh->Mesh_Polys[i + 1].No, &mesh->Mesh_Polys[i + 2].No,
+                      &mesh->Mesh_Polys[i + 3].No};
+    __m128 q[3][3];  // corner, axis
+    for (int c = 0; c < 3; ++c) {
+      const VECTOR &a = v[p[0].Pt[c]], &b = v[p[1].Pt[c]], &d = v[p[2].Pt[c]], &e = v[p[3].Pt[c]];
+      q[c][0] = _mm_setr_ps(a.x, b.x, d.x, e.x);
+      q[c][1] = _mm_setr_ps(a.y, b.y, d.y, e.y);
+      q[c][2] = _mm_setr_ps(a.z, b.z, d.z, e.z);
     }
-    const __m128 ax = _mm_load_ps(c[0]), ay = _mm_load_ps(c[1]), az = _mm_load_ps(c[2]);
-    const __m128 bx = _mm_load_ps(c[3]), by = _mm_load_ps(c[4]), bz = _mm_load_ps(c[5]);
+    const __m128 ax = _mm_sub_ps(q[1][0], q[0][0]), ay = _mm_sub_ps(q[1][1], q[0][1]), az = _mm_sub_ps(q[1][2], q[0][2]);
+    const __m128 bx = _mm_sub_ps(q[2][0], q[0][0]), by = _mm_sub_ps(q[2][1], q[0][1]), bz = _mm_sub_ps(q[2][2], q[0][2]);
     __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
     __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
     __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
@@ -343,13 +342,10 @@ void Average_Normals(MESH* mesh) {
   int last = mesh->Nb_Vtx - 1;
 #if defined(__SSE2__)
   for (; last >= 3; last -= 4) {
-    VECTOR* out[4];
-    alignas(16) float c[3][4];
-    for (int l = 0; l < 4; ++l) {
-      out[l] = &normals[last - l];
-      c[0][l] = out[l]->x, c[1][l] = out[l]->y, c[2][l] = out[l]->z;
-    }
-    __m128 x = _mm_load_ps(c[0]), y = _mm_load_ps(c[1]), z = _mm_load_ps(c[2]);
+    VECTOR* out[4] = {&normals[last], &normals[last - 1], &normals[last - 2], &normals[last - 3]};
+    __m128 x = _mm_setr_ps(out[0]->x, out[1]->x, out[2]->x, out[3]->x);
+    __m128 y = _mm_setr_ps(out[0]->y, out[1]->y, out[2]->y, out[3]->y);
+    __m128 z = _mm_setr_ps(out[0]->z, out[1]->z, out[2]->z, out[3]->z);
     Normalise4(x, y, z);
     Unpack4(x, y, z, out);
   }
