@@ -110,12 +110,29 @@ inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-__m128 DoV4(float x, __m128 y, float z) {
+// Blobs that can reach some point (x, y, z) of a row, whatever y: bit n for
+// blob n. Adding dy^2 >= 0 and rounding never makes a sum smaller, so every
+// point of the row has a squared distance of at least dx^2 + dz^2 as the
+// field forms it; a blob whose index for that already rounds past the table
+// (from 255.5 up) adds nothing anywhere on the row.
+uint32_t BlobsInReach(float x, float z) {
+  const BLOB_SET& b = *O_Blob;
+  uint32_t reach = 0;
+  for (int n = 0; n < b.Nb_Blobs; ++n) {
+    const float dx = x - b.Center[n].x;
+    const float dz = z - b.Center[n].z;
+    const float inv = b.Inv_Radius2[n];
+    if (!(inv >= 0.0f) || !((dx * dx + dz * dz) * inv >= 255.5f)) reach |= 1u << n;
+  }
+  return reach;
+}
+
+// Do_V at four points of a row for the blobs of `reach`.
+__m128 DoV4(float x, __m128 y, float z, uint32_t reach) {
   const BLOB_SET& b = *O_Blob;
   __m128 f = _mm_set1_ps(-b.Threshold);
-  alignas(16) int32_t index[4];
-  alignas(16) float term[4];
   for (int n = b.Nb_Blobs - 1; n >= 0; --n) {
+    if (!((reach >> n) & 1)) continue;
     const float dx = x - b.Center[n].x;
     const float dz = z - b.Center[n].z;
     const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[n].y));
@@ -124,9 +141,10 @@ __m128 DoV4(float x, __m128 y, float z) {
     const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[n])));
     const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
     if (_mm_movemask_epi8(in) == 0) continue;
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(i, in));
-    for (int l = 0; l < 4; ++l) term[l] = Blob_Table[index[l]];
-    f = Select(_mm_castsi128_ps(in), _mm_add_ps(f, _mm_load_ps(term)), f);
+    const __m128i at = _mm_and_si128(i, in);
+    const __m128 term = _mm_setr_ps(Blob_Table[_mm_cvtsi128_si32(at)], Blob_Table[_mm_extract_epi16(at, 2)],
+                                    Blob_Table[_mm_extract_epi16(at, 4)], Blob_Table[_mm_extract_epi16(at, 6)]);
+    f = Select(_mm_castsi128_ps(in), _mm_add_ps(f, term), f);
   }
   return f;
 }
@@ -146,8 +164,17 @@ void DoV2Row(float x0, const float* ys, float z0, uint32_t mask, float* out) {
   const float t = -b.Threshold;
   const Floats8 outside = {t, t, t, t, t, t, t, t};
   const float xx = x0 * x0, zz = z0 * z0;
+  // Adding y^2 >= 0 and rounding never makes a sum smaller, so no weight of
+  // the row exceeds the one formed without y^2: when that one is negative,
+  // every point of the row is outside.
+  const float inv = b.Inv_Radius2[0];
+  const bool beyond = inv >= 0.0f && std::signbit(1.0f - (xx + zz) * inv);
   for (int j = 0; j < 32; j += 8) {
     if (((mask >> j) & 0xFF) == 0) continue;
+    if (beyond) {
+      std::memcpy(out + j, &outside, sizeof outside);
+      continue;
+    }
     Floats8 y;
     std::memcpy(&y, ys + j, sizeof y);
     const Floats8 w = 1.0f - ((xx + y * y) + zz) * b.Inv_Radius2[0];
@@ -184,9 +211,10 @@ void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask
   }
 #if defined(__SSE2__)
   if (field == Do_V) {
+    const uint32_t reach = BlobsInReach(x, z);
     for (int j = 0; j < 32; j += 4) {
       if (((mask >> j) & 0xF) == 0) continue;
-      _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z));
+      _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z, reach));
     }
     return;
   }
