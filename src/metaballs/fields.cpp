@@ -164,17 +164,8 @@ void DoV2Row(float x0, const float* ys, float z0, uint32_t mask, float* out) {
   const float t = -b.Threshold;
   const Floats8 outside = {t, t, t, t, t, t, t, t};
   const float xx = x0 * x0, zz = z0 * z0;
-  // Adding y^2 >= 0 and rounding never makes a sum smaller, so no weight of
-  // the row exceeds the one formed without y^2: when that one is negative,
-  // every point of the row is outside.
-  const float inv = b.Inv_Radius2[0];
-  const bool beyond = inv >= 0.0f && std::signbit(1.0f - (xx + zz) * inv);
   for (int j = 0; j < 32; j += 8) {
     if (((mask >> j) & 0xFF) == 0) continue;
-    if (beyond) {
-      std::memcpy(out + j, &outside, sizeof outside);
-      continue;
-    }
     Floats8 y;
     std::memcpy(&y, ys + j, sizeof y);
     const Floats8 w = 1.0f - ((xx + y * y) + zz) * b.Inv_Radius2[0];
@@ -204,19 +195,32 @@ void DoV2Row(float x0, const float* ys, float z0, uint32_t mask, float* out) {
 
 }  // namespace
 
-void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out) {
+bool FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out) {
+  const BLOB_SET& b = *O_Blob;
   if (field == Do_V2) {
+    // Adding y^2 >= 0 and rounding never makes a sum smaller, so no weight
+    // of the row exceeds the one formed without y^2: when that one is
+    // negative, every point of the row is outside.
+    const float inv = b.Inv_Radius2[0];
+    if (inv >= 0.0f && std::signbit(1.0f - (x * x + z * z) * inv)) {
+      out[0] = -b.Threshold;
+      return true;
+    }
     DoV2Row(x, ys, z, mask, out);
-    return;
+    return false;
   }
 #if defined(__SSE2__)
   if (field == Do_V) {
     const uint32_t reach = BlobsInReach(x, z);
+    if (reach == 0) {
+      out[0] = -b.Threshold;
+      return true;
+    }
     for (int j = 0; j < 32; j += 4) {
       if (((mask >> j) & 0xF) == 0) continue;
       _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z, reach));
     }
-    return;
+    return false;
   }
 #endif
   for (int j = 0; j < 32; ++j) {
@@ -226,6 +230,7 @@ void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask
     Slice[2] = z;
     out[j] = field();
   }
+  return false;
 }
 
 void Compute_MC_Normal(int vertex) {

@@ -103,22 +103,44 @@ inline void TransposeBits(uint32_t w[32]) {
 #endif
 }
 
+#if defined(__SSE2__)
+// Lane masks of four columns by their bits.
+alignas(16) constexpr uint32_t kLanes[16][4] = {
+    {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
+    {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
+    {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
+
+// Four columns of Slice_B from v where `nibble` has their bit.
+inline void StoreColumns(float* slice, uint32_t nibble, __m128 v) {
+  if (nibble == 0xF) {
+    _mm_storeu_ps(slice, v);
+    return;
+  }
+  const __m128 lanes = _mm_load_ps(reinterpret_cast<const float*>(kLanes[nibble]));
+  _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(lanes, v), _mm_andnot_ps(lanes, _mm_loadu_ps(slice))));
+}
+#endif
+
+// Stores one value into Slice_B for the columns of `active`.
+inline void StoreRowConstant(int row, uint32_t active, float value) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_set1_ps(value);
+  for (int j = 0; j < kLattice; j += 4) StoreColumns(Slice_B + row + j, (active >> j) & 0xF, v);
+#else
+  for (uint32_t m = active; m != 0; m &= m - 1) Slice_B[row + __builtin_ctz(m)] = value;
+#endif
+}
+
 // Stores the row's new values into Slice_B for the columns of `active` and
 // returns the columns whose value is outside (sign bit set).
 inline uint32_t StoreRow(int row, uint32_t active, const float* values) {
 #if defined(__SSE2__)
-  alignas(16) static constexpr uint32_t kLanes[16][4] = {
-      {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
-      {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
-      {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
   uint32_t negative = 0;
   for (int j = 0; j < kLattice; j += 4) {
     const uint32_t nibble = (active >> j) & 0xF;
     if (nibble == 0) continue;
     const __m128 v = _mm_loadu_ps(values + j);
-    const __m128 lanes = _mm_load_ps(reinterpret_cast<const float*>(kLanes[nibble]));
-    float* slice = Slice_B + row + j;
-    _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(lanes, v), _mm_andnot_ps(lanes, _mm_loadu_ps(slice))));
+    StoreColumns(Slice_B + row + j, nibble, v);
     negative |= static_cast<uint32_t>(_mm_movemask_ps(v)) << j;
   }
   return negative & active;
@@ -281,8 +303,13 @@ void Emit_MC_Polys2() {
       const int row = i * kLattice;
       const uint32_t active = EvaluatedRows[k][i];
       if (active != 0) {
-        FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values);
-        inside[i] = active & ~StoreRow(row, active, values);
+        if (FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values)) {
+          // One value for the whole row.
+          StoreRowConstant(row, active, values[0]);
+          inside[i] = std::signbit(values[0]) ? 0u : active;
+        } else {
+          inside[i] = active & ~StoreRow(row, active, values);
+        }
       }
       // Cube j spans columns j - 1 and j: crossed unless its eight corners
       // are all inside or all outside.
