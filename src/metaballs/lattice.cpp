@@ -35,9 +35,8 @@ uint16_t Z_Edge[kLattice];
 uint16_t Vtx_6;
 uint16_t Vtx_10;
 
-// The scan's position: slice k and column j of the cube being handled.
+// The slice being scanned.
 int ScanK;
-int ScanJ;
 
 // Lattice coordinates by index, accumulated exactly as the scan advances.
 float CoordX[kLattice], CoordY[kLattice], CoordZ[kLattice];
@@ -175,10 +174,10 @@ float ValueAt(const float* half, int e, int k) {
   return (EvaluatedRows[k][e / kLattice] >> (e % kLattice)) & 1 ? half[e] : FieldAt(e, k);
 }
 
-// A new vertex on the edge from the current point P (value fp) towards its
+// A new vertex on the edge from the point P at `p` (value fp) towards its
 // neighbour N (value fn) along `axis` (0, 1, 2 = x, y, z, cell size `cell`).
 // Its normal is left to the scan.
-inline uint16_t NewVertex(float fp, float fn, int axis, float cell) {
+inline uint16_t NewVertex(const VECTOR& p, float fp, float fn, int axis, float cell) {
   MESH& mesh = *MC_Blob;
   if (mesh.Nb_Vtx >= kMaxBlobVertices) return 0xFFFF;  // full: the cube's triangles are dropped
   float t = fp / (fn - fp);
@@ -186,7 +185,7 @@ inline uint16_t NewVertex(float fp, float fn, int axis, float cell) {
   // outside) or equal values: keep the vertex on the edge.
   if (!(t >= -1.0f)) t = std::isnan(t) ? 0.0f : -1.0f;
   if (t > 0.0f) t = 0.0f;
-  VECTOR v{Slice[0], Slice[1], Slice[2]};
+  VECTOR v = p;
   (&v.x)[axis] += t * cell;
   const uint16_t index = static_cast<uint16_t>(mesh.Nb_Vtx);
   mesh.Mesh_Vertex[index] = v;
@@ -229,13 +228,15 @@ void MC_Grow_Neighbours() {
   }
 }
 
+namespace {
+
 // The edge handlers without a dispatch per edge: every cache a cube reads is
 // read before any handler of the cube writes it (that is what the visiting
 // order guarantees), so the reads come first, then the cache writes and the
 // new vertices of the edges the case lists, the vertices in visiting order.
-void Emit_MC_Polys3(int e, uint8_t c) {
+// Cube (i, j, k) of column e, whose far corner lies at p.
+inline void EmitCube(int e, int j, int k, uint8_t c, const VECTOR& p) {
   const uint32_t has = Edge_Bits[c];
-  const int j = ScanJ;
   uint16_t L[12];
   L[0] = X_Edge[e];
   L[1] = Y_Edge[e + kLattice];
@@ -252,11 +253,10 @@ void Emit_MC_Polys3(int e, uint8_t c) {
   if (has & (1u << 9)) Z_Edge[j] = L[9];
   // New vertices on the edges from the far corner P, in visiting order.
   if (has & (1u << 6 | 1u << 5 | 1u << 10)) {
-    const int k = ScanK;
     const float fp = ValueAt(Slice_B, e, k);
-    if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(fp, ValueAt(Slice_B, e - kLattice, k), 0, MC_SCALE_X);
-    if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(fp, ValueAt(Slice_B, e - 1, k), 1, MC_SCALE_Y);
-    if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(fp, ValueAt(Slice_A, e, k - 1), 2, MC_SCALE_Z);
+    if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(p, fp, ValueAt(Slice_B, e - kLattice, k), 0, MC_SCALE_X);
+    if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(p, fp, ValueAt(Slice_B, e - 1, k), 1, MC_SCALE_Y);
+    if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(p, fp, ValueAt(Slice_A, e, k - 1), 2, MC_SCALE_Z);
   }
   MESH& mesh = *MC_Blob;
   const uint8_t* tri = Poly_Order[c];
@@ -270,6 +270,14 @@ void Emit_MC_Polys3(int e, uint8_t c) {
     p.Pt[1] = b;
     p.Pt[2] = d;
   }
+}
+
+}  // namespace
+
+// The cube whose far corner is the point in Slice, column e of the slice
+// being scanned.
+void Emit_MC_Polys3(int e, uint8_t c) {
+  EmitCube(e, e % kLattice, ScanK, c, VECTOR{Slice[0], Slice[1], Slice[2]});
 }
 
 // Row by row: first the row's points of the active set, their field values
@@ -322,11 +330,7 @@ void Emit_MC_Polys2() {
         const uint8_t c = static_cast<uint8_t>(
             kLowCorners[((below[i - 1] >> s) & 3) | ((below[i] >> s) & 3) << 2] |
             kLowCorners[((inside[i - 1] >> s) & 3) | ((inside[i] >> s) & 3) << 2] << 4);
-        Slice[0] = CoordX[i];
-        Slice[1] = CoordY[j];
-        Slice[2] = CoordZ[k];
-        ScanJ = j;
-        Emit_MC_Polys3(row + j, c);
+        EmitCube(row + j, j, k, c, VECTOR{CoordX[i], CoordY[j], CoordZ[k]});
       }
     }
   }
