@@ -110,6 +110,20 @@ inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+// The lanes whose squared distance d2 times `scale`, rounded, indexes one of
+// the 256 entries of `table` (cvtps2dq rounds as RoundToInt does and gives
+// -2^31 out of range), and in *entries those entries (where no lane does,
+// *entries is left as it was).
+inline __m128 TableLanes(const float* table, __m128 d2, float scale, __m128* entries) {
+  const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(scale)));
+  const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
+  if (_mm_movemask_epi8(in) == 0) return _mm_setzero_ps();
+  const __m128i at = _mm_and_si128(i, in);
+  *entries = _mm_setr_ps(table[_mm_cvtsi128_si32(at)], table[_mm_extract_epi16(at, 2)], table[_mm_extract_epi16(at, 4)],
+                         table[_mm_extract_epi16(at, 6)]);
+  return _mm_castsi128_ps(in);
+}
+
 // Blobs that can reach some point (x, y, z) of a row, whatever y: bit n for
 // blob n. Adding dy^2 >= 0 and rounding never makes a sum smaller, so every
 // point of the row has a squared distance of at least dx^2 + dz^2 as the
@@ -137,14 +151,10 @@ __m128 DoV4(float x, __m128 y, float z, uint32_t reach) {
     const float dz = z - b.Center[n].z;
     const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[n].y));
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_set1_ps(dx * dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(dz * dz));
-    // cvtps2dq rounds as RoundToInt does and gives -2^31 out of range.
-    const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[n])));
-    const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
-    if (_mm_movemask_epi8(in) == 0) continue;
-    const __m128i at = _mm_and_si128(i, in);
-    const __m128 term = _mm_setr_ps(Blob_Table[_mm_cvtsi128_si32(at)], Blob_Table[_mm_extract_epi16(at, 2)],
-                                    Blob_Table[_mm_extract_epi16(at, 4)], Blob_Table[_mm_extract_epi16(at, 6)]);
-    f = Select(_mm_castsi128_ps(in), _mm_add_ps(f, term), f);
+    __m128 term;
+    const __m128 in = TableLanes(Blob_Table, d2, b.Inv_Radius2[n], &term);
+    if (_mm_movemask_ps(in) == 0) continue;
+    f = Select(in, _mm_add_ps(f, term), f);
   }
   return f;
 }
@@ -275,14 +285,9 @@ void Compute_MC_Normals(int count) {
       const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[k].y));
       const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(b.Center[k].z));
       const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-      // cvtps2dq rounds as RoundToInt does and gives -2^31 out of range.
-      const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[k])));
-      const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
-      if (_mm_movemask_epi8(in) == 0) continue;
-      const __m128i at = _mm_and_si128(i, in);
-      const __m128 g = _mm_setr_ps(Blob_Table2[_mm_cvtsi128_si32(at)], Blob_Table2[_mm_extract_epi16(at, 2)],
-                                   Blob_Table2[_mm_extract_epi16(at, 4)], Blob_Table2[_mm_extract_epi16(at, 6)]);
-      const __m128 m = _mm_castsi128_ps(in);
+      __m128 g;
+      const __m128 m = TableLanes(Blob_Table2, d2, b.Inv_Radius2[k], &g);
+      if (_mm_movemask_ps(m) == 0) continue;
       nx = Select(m, _mm_add_ps(nx, _mm_mul_ps(g, dx)), nx);
       ny = Select(m, _mm_add_ps(ny, _mm_mul_ps(g, dy)), ny);
       nz = Select(m, _mm_add_ps(nz, _mm_mul_ps(g, dz)), nz);

@@ -285,6 +285,18 @@ TEST(Lattice, FullScanLeavesTheOuterSlicesOutside) {
   EXPECT_LE(Blob_Mesh.Nb_Polys, kMaxBlobPolys);
 }
 
+// A scan of `field` started by hand, as a full-scan build starts it, into an
+// empty mesh (from the mesher as loaded when `fresh`).
+void StartScan(float (*field)(), bool fresh = true) {
+  if (fresh) LoadFresh();
+  Init_Blobs_III();
+  O_Blob = &Blob;
+  MC_Blob = &Blob_Mesh;
+  _Do_V_ = field;
+  Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
+  Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
+}
+
 // One lattice point with a field value of exactly +0 among outside points is
 // inside (only the sign bit decides): its six crossing edges get vertices at
 // the point itself. A value of -0 is outside.
@@ -303,15 +315,9 @@ TEST(Lattice, AFieldOfPlusZeroIsInside) {
   } cases[] = {{+0.0f, true}, {-0.0f, false}, {1e-30f, true}, {-1e-30f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.centre);
-    LoadFresh();
-    Init_Blobs_III();
-    O_Blob = &Blob;
-    MC_Blob = &Blob_Mesh;
-    Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
-    Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
+    StartScan(CentreField);
     for (int e = 0; e < kColumns; ++e) Flags1[e] = 0x3FFFFFFC;
     g_centre = c.centre, g_calls = 0;
-    _Do_V_ = CentreField;
     Emit_MC_Polys2();
     EXPECT_EQ((Flags1[16 * kLattice + 16] >> 16) & 1, c.inside ? 1u : 0u);
     EXPECT_EQ(Blob_Mesh.Nb_Vtx, c.inside ? 6 : 0);
@@ -341,14 +347,9 @@ TEST(Lattice, ALastSliceSurfaceReachesTheNextBuildsSecondSlice) {
   } cases[] = {{true, 1}, {false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.top_inside);
-    LoadFresh();
-    Init_Blobs_III();
-    O_Blob = &Blob;
-    MC_Blob = &Blob_Mesh;
-    _Do_V_ = TopPointField;
+    StartScan(TopPointField);
     auto build = [](uint32_t column_word) {
-      Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
-      Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
+      StartScan(TopPointField, false);
       std::memset(MC_Last_Flags, 0, sizeof MC_Last_Flags);
       Flags1[16 * kLattice + 16] = column_word;
       Emit_MC_Polys2();
