@@ -8,6 +8,7 @@ const uint8_t MC_Edge_Corners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, 
                                         {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
 uint8_t Poly_Order[256][32];
+uint16_t Edge_Bits[256];
 uint8_t Edge_Order[256][16];
 
 namespace {
@@ -91,10 +92,12 @@ void Build_MCube_Tab() {
 void Compute_Edge_Order() {
   for (int c = 0; c < 256; ++c) {
     int n = 0;
+    Edge_Bits[c] = 0;
     for (uint8_t m : MC_Order) {
       for (int p = 0; p < 12; ++p)
         if (Poly_Order[c][p] == m) {
           Edge_Order[c][n++] = m;
+          Edge_Bits[c] |= static_cast<uint16_t>(1u << m);
           break;
         }
     }

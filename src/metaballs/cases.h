@@ -15,6 +15,8 @@ extern const uint8_t MC_Edge_Corners[12][2];
 extern uint8_t Poly_Order[256][32];
 // Crossing edges by case, in MC_Order order, 0xFF padded.
 extern uint8_t Edge_Order[256][16];
+// The same edges by case as a set: bit m for edge m.
+extern uint16_t Edge_Bits[256];
 
 void Build_MCube_Tab();
 void Compute_Edge_Order();

@@ -110,23 +110,51 @@ inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
-__m128 DoV4(float x, __m128 y, float z) {
+// The lanes whose squared distance d2 times `scale`, rounded, indexes one of
+// the 256 entries of `table` (cvtps2dq rounds as RoundToInt does and gives
+// -2^31 out of range), and in *entries those entries (where no lane does,
+// *entries is left as it was).
+inline __m128 TableLanes(const float* table, __m128 d2, float scale, __m128* entries) {
+  const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(scale)));
+  const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
+  if (_mm_movemask_epi8(in) == 0) return _mm_setzero_ps();
+  const __m128i at = _mm_and_si128(i, in);
+  *entries = _mm_setr_ps(table[_mm_cvtsi128_si32(at)], table[_mm_extract_epi16(at, 2)], table[_mm_extract_epi16(at, 4)],
+                         table[_mm_extract_epi16(at, 6)]);
+  return _mm_castsi128_ps(in);
+}
+
+// Blobs that can reach some point (x, y, z) of a row, whatever y: bit n for
+// blob n. Adding dy^2 >= 0 and rounding never makes a sum smaller, so every
+// point of the row has a squared distance of at least dx^2 + dz^2 as the
+// field forms it; a blob whose index for that already rounds past the table
+// (from 255.5 up) adds nothing anywhere on the row.
+uint32_t BlobsInReach(float x, float z) {
+  const BLOB_SET& b = *O_Blob;
+  uint32_t reach = 0;
+  for (int n = 0; n < b.Nb_Blobs; ++n) {
+    const float dx = x - b.Center[n].x;
+    const float dz = z - b.Center[n].z;
+    const float inv = b.Inv_Radius2[n];
+    if (!(inv >= 0.0f) || !((dx * dx + dz * dz) * inv >= 255.5f)) reach |= 1u << n;
+  }
+  return reach;
+}
+
+// Do_V at four points of a row for the blobs of `reach`.
+__m128 DoV4(float x, __m128 y, float z, uint32_t reach) {
   const BLOB_SET& b = *O_Blob;
   __m128 f = _mm_set1_ps(-b.Threshold);
-  alignas(16) int32_t index[4];
-  alignas(16) float term[4];
   for (int n = b.Nb_Blobs - 1; n >= 0; --n) {
+    if (!((reach >> n) & 1)) continue;
     const float dx = x - b.Center[n].x;
     const float dz = z - b.Center[n].z;
     const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[n].y));
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_set1_ps(dx * dx), _mm_mul_ps(dy, dy)), _mm_set1_ps(dz * dz));
-    // cvtps2dq rounds as RoundToInt does and gives -2^31 out of range.
-    const __m128i i = _mm_cvtps_epi32(_mm_mul_ps(d2, _mm_set1_ps(b.Inv_Radius2[n])));
-    const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(256)));
-    if (_mm_movemask_epi8(in) == 0) continue;
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_and_si128(i, in));
-    for (int l = 0; l < 4; ++l) term[l] = Blob_Table[index[l]];
-    f = Select(_mm_castsi128_ps(in), _mm_add_ps(f, _mm_load_ps(term)), f);
+    __m128 term;
+    const __m128 in = TableLanes(Blob_Table, d2, b.Inv_Radius2[n], &term);
+    if (_mm_movemask_ps(in) == 0) continue;
+    f = Select(in, _mm_add_ps(f, term), f);
   }
   return f;
 }
@@ -177,18 +205,32 @@ void DoV2Row(float x0, const float* ys, float z0, uint32_t mask, float* out) {
 
 }  // namespace
 
-void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out) {
+bool FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out) {
+  const BLOB_SET& b = *O_Blob;
   if (field == Do_V2) {
+    // Adding y^2 >= 0 and rounding never makes a sum smaller, so no weight
+    // of the row exceeds the one formed without y^2: when that one is
+    // negative, every point of the row is outside.
+    const float inv = b.Inv_Radius2[0];
+    if (inv >= 0.0f && std::signbit(1.0f - (x * x + z * z) * inv)) {
+      out[0] = -b.Threshold;
+      return true;
+    }
     DoV2Row(x, ys, z, mask, out);
-    return;
+    return false;
   }
 #if defined(__SSE2__)
   if (field == Do_V) {
+    const uint32_t reach = BlobsInReach(x, z);
+    if (reach == 0) {
+      out[0] = -b.Threshold;
+      return true;
+    }
     for (int j = 0; j < 32; j += 4) {
       if (((mask >> j) & 0xF) == 0) continue;
-      _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z));
+      _mm_storeu_ps(out + j, DoV4(x, _mm_loadu_ps(ys + j), z, reach));
     }
-    return;
+    return false;
   }
 #endif
   for (int j = 0; j < 32; ++j) {
@@ -198,6 +240,7 @@ void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask
     Slice[2] = z;
     out[j] = field();
   }
+  return false;
 }
 
 void Compute_MC_Normal(int vertex) {
@@ -224,6 +267,43 @@ void Compute_MC_Normal(int vertex) {
   }
   const float inv = 1.0f / std::sqrt(l2);
   n = VECTOR{n.x * inv, n.y * inv, n.z * inv};
+}
+
+void Compute_MC_Normals(int count) {
+  int v = 0;
+#if defined(__SSE2__)
+  const BLOB_SET& b = *O_Blob;
+  const VECTOR* p = MC_Blob->Mesh_Vertex;
+  VECTOR* out = MC_Blob->Mesh_Normals;
+  for (; v + 4 <= count; v += 4) {
+    const __m128 x = _mm_setr_ps(p[v].x, p[v + 1].x, p[v + 2].x, p[v + 3].x);
+    const __m128 y = _mm_setr_ps(p[v].y, p[v + 1].y, p[v + 2].y, p[v + 3].y);
+    const __m128 z = _mm_setr_ps(p[v].z, p[v + 1].z, p[v + 2].z, p[v + 3].z);
+    __m128 nx = _mm_setzero_ps(), ny = _mm_setzero_ps(), nz = _mm_setzero_ps();
+    for (int k = b.Nb_Blobs - 1; k >= 0; --k) {
+      const __m128 dx = _mm_sub_ps(x, _mm_set1_ps(b.Center[k].x));
+      const __m128 dy = _mm_sub_ps(y, _mm_set1_ps(b.Center[k].y));
+      const __m128 dz = _mm_sub_ps(z, _mm_set1_ps(b.Center[k].z));
+      const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+      __m128 g;
+      const __m128 m = TableLanes(Blob_Table2, d2, b.Inv_Radius2[k], &g);
+      if (_mm_movemask_ps(m) == 0) continue;
+      nx = Select(m, _mm_add_ps(nx, _mm_mul_ps(g, dx)), nx);
+      ny = Select(m, _mm_add_ps(ny, _mm_mul_ps(g, dy)), ny);
+      nz = Select(m, _mm_add_ps(nz, _mm_mul_ps(g, dz)), nz);
+    }
+    const __m128 l2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    // No blob in reach, contributions that cancel or overflow: (0, 0, 0).
+    const __m128 keep = _mm_and_ps(_mm_cmpgt_ps(l2, _mm_setzero_ps()), _mm_cmplt_ps(l2, _mm_set1_ps(HUGE_VALF)));
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+    alignas(16) float fx[4], fy[4], fz[4];
+    _mm_store_ps(fx, _mm_and_ps(keep, _mm_mul_ps(nx, inv)));
+    _mm_store_ps(fy, _mm_and_ps(keep, _mm_mul_ps(ny, inv)));
+    _mm_store_ps(fz, _mm_and_ps(keep, _mm_mul_ps(nz, inv)));
+    for (int l = 0; l < 4; ++l) out[v + l] = VECTOR{fx[l], fy[l], fz[l]};
+  }
+#endif
+  for (; v < count; ++v) Compute_MC_Normal(v);
 }
 
 void Compute_MC_Normal2(int) {}
@@ -259,19 +339,18 @@ void Mesh_Store_Normals2(MESH* mesh) {
 #if defined(__SSE2__)
   const VECTOR* v = mesh->Mesh_Vertex;
   for (; i + 4 <= mesh->Nb_Polys; i += 4) {
-    alignas(16) float c[9][4];  // a, b and the cross product's inputs by lane
-    VECTOR* out[4];
-    for (int l = 0; l < 4; ++l) {
-      const POLY& p = mesh->Mesh_Polys[i + l];
-      const VECTOR& q0 = v[p.Pt[0]];
-      const VECTOR& q1 = v[p.Pt[1]];
-      const VECTOR& q2 = v[p.Pt[2]];
-      c[0][l] = q1.x - q0.x, c[1][l] = q1.y - q0.y, c[2][l] = q1.z - q0.z;
-      c[3][l] = q2.x - q0.x, c[4][l] = q2.y - q0.y, c[5][l] = q2.z - q0.z;
-      out[l] = &mesh->Mesh_Polys[i + l].No;
+    const POLY* p = &mesh->Mesh_Polys[i];
+    VECTOR* out[4] = {&mesh->Mesh_Polys[i].No, &mesh->Mesh_Polys[i + 1].No, &mesh->Mesh_Polys[i + 2].No,
+                      &mesh->Mesh_Polys[i + 3].No};
+    __m128 q[3][3];  // corner, axis
+    for (int c = 0; c < 3; ++c) {
+      const VECTOR &a = v[p[0].Pt[c]], &b = v[p[1].Pt[c]], &d = v[p[2].Pt[c]], &e = v[p[3].Pt[c]];
+      q[c][0] = _mm_setr_ps(a.x, b.x, d.x, e.x);
+      q[c][1] = _mm_setr_ps(a.y, b.y, d.y, e.y);
+      q[c][2] = _mm_setr_ps(a.z, b.z, d.z, e.z);
     }
-    const __m128 ax = _mm_load_ps(c[0]), ay = _mm_load_ps(c[1]), az = _mm_load_ps(c[2]);
-    const __m128 bx = _mm_load_ps(c[3]), by = _mm_load_ps(c[4]), bz = _mm_load_ps(c[5]);
+    const __m128 ax = _mm_sub_ps(q[1][0], q[0][0]), ay = _mm_sub_ps(q[1][1], q[0][1]), az = _mm_sub_ps(q[1][2], q[0][2]);
+    const __m128 bx = _mm_sub_ps(q[2][0], q[0][0]), by = _mm_sub_ps(q[2][1], q[0][1]), bz = _mm_sub_ps(q[2][2], q[0][2]);
     __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
     __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
     __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
@@ -301,13 +380,10 @@ void Average_Normals(MESH* mesh) {
   int last = mesh->Nb_Vtx - 1;
 #if defined(__SSE2__)
   for (; last >= 3; last -= 4) {
-    VECTOR* out[4];
-    alignas(16) float c[3][4];
-    for (int l = 0; l < 4; ++l) {
-      out[l] = &normals[last - l];
-      c[0][l] = out[l]->x, c[1][l] = out[l]->y, c[2][l] = out[l]->z;
-    }
-    __m128 x = _mm_load_ps(c[0]), y = _mm_load_ps(c[1]), z = _mm_load_ps(c[2]);
+    VECTOR* out[4] = {&normals[last], &normals[last - 1], &normals[last - 2], &normals[last - 3]};
+    __m128 x = _mm_setr_ps(out[0]->x, out[1]->x, out[2]->x, out[3]->x);
+    __m128 y = _mm_setr_ps(out[0]->y, out[1]->y, out[2]->y, out[3]->y);
+    __m128 z = _mm_setr_ps(out[0]->z, out[1]->z, out[2]->z, out[3]->z);
     Normalise4(x, y, z);
     Unpack4(x, y, z, out);
   }

@@ -39,10 +39,15 @@ float Do_V2();
 // `field` (Do_V, Do_V2 or any routine of that form) at the points
 // (x, ys[j], z) for every j whose bit is set in `mask` (j = 0 .. 31), into
 // out[j]: the values the routine gives point by point, bit for bit. Other
-// entries of out are left undefined. Slice is left undefined.
-void FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out);
+// entries of out are left undefined. Slice is left undefined. Returns true,
+// with the value in out[0] only, when the field has one value at every
+// point of the row whatever y: Do_V where no blob reaches the row, Do_V2
+// beyond its sphere.
+bool FieldRow(float (*field)(), float x, const float* ys, float z, uint32_t mask, float* out);
 
 void Compute_MC_Normal(int vertex);
+// Compute_MC_Normal for vertices 0 to count - 1, several at once.
+void Compute_MC_Normals(int count);
 // The full-scan build's normal routine: its normals come from Average_Normals.
 void Compute_MC_Normal2(int vertex);
 void Mesh_Store_Normals2(MESH* mesh);

@@ -16,9 +16,6 @@ float MC_OFF_X, MC_OFF_Y, MC_OFF_Z;
 float Raw_Slice[2][kColumns];
 float* Slice_A;
 float* Slice_B;
-uint8_t Raw_Flags[2][kColumns];
-uint8_t* Flags_A;
-uint8_t* Flags_B;
 uint32_t MC_Last_Flags[2][kColumns];
 uint32_t* Flags1;
 uint32_t* Flags2;
@@ -38,17 +35,24 @@ uint16_t Z_Edge[kLattice];
 uint16_t Vtx_6;
 uint16_t Vtx_10;
 
-// The scan's position: slice k and column j of the cube being handled.
+// The slice being scanned.
 int ScanK;
-int ScanJ;
 
 // Lattice coordinates by index, accumulated exactly as the scan advances.
 float CoordX[kLattice], CoordY[kLattice], CoordZ[kLattice];
 
-// Points evaluated in this build (bit k of column e). A point that was not
-// evaluated keeps a stale value in the slice buffers; a vertex next to it
-// takes its true value instead, so that the vertex stays on its edge.
-uint32_t Evaluated[kColumns];
+// Points evaluated in this build, by slice and row: bit j of [k][i]. A
+// point that was not evaluated keeps a stale value in the slice buffers; a
+// vertex next to it takes its true value instead, so that the vertex stays
+// on its edge.
+uint32_t EvaluatedRows[kLattice][kLattice];
+// The points found inside in this build, by slice and row (bit j of [k][i]);
+// slice 0 and rows 0 and 31 stay empty.
+uint32_t InsideRows[kLattice][kLattice];
+// The inside points of the last slice of the build before: their corner
+// bits, left in the case bytes of the slice after the last, are read again by
+// the cubes of the next build's second slice.
+uint32_t LastSliceInside[kLattice];
 
 void AccumulateCoords(float* out, float origin, float cell) {
   float v = origin;
@@ -56,107 +60,105 @@ void AccumulateCoords(float* out, float origin, float cell) {
   for (int n = 1; n < kLattice; ++n) out[n] = v = v + cell;
 }
 
-// Bit k of each of the 32 words, as bit j of the result.
-inline uint32_t RowBits(const uint32_t* words, int k) {
+// Transposes a 32 x 32 bit matrix: bit b of w[a] goes to bit a of w[b].
+// Each step trades the blocks of s x s bits above and below the diagonal of
+// every 2s x 2s block.
+inline void TransposeBits(uint32_t w[32]) {
 #if defined(__SSE2__)
-  const __m128i count = _mm_cvtsi32_si128(31 - k);
-  uint32_t bits = 0;
-  for (int j = 0; j < kLattice; j += 4) {
-    const __m128i w = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + j)), count);
-    bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(w))) << j;
+  __m128i q[8];
+  for (int n = 0; n < 8; ++n) q[n] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 4 * n));
+  // Steps of 16, 8 and 4 rows pair whole vectors.
+  auto pair = [&q](int a, int b, int s, uint32_t mask) {
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(q[a], s), q[b]), _mm_set1_epi32(static_cast<int>(mask)));
+    q[b] = _mm_xor_si128(q[b], t);
+    q[a] = _mm_xor_si128(q[a], _mm_slli_epi32(t, s));
+  };
+  for (int n = 0; n < 4; ++n) pair(n, n + 4, 16, 0x0000FFFFu);
+  for (int n = 0; n < 8; n += 4)
+    for (int m = 0; m < 2; ++m) pair(n + m, n + m + 2, 8, 0x00FF00FFu);
+  for (int n = 0; n < 8; n += 2) pair(n, n + 1, 4, 0x0F0F0F0Fu);
+  // Steps of 2 and 1 rows pair lanes within a vector.
+  const __m128i m2 = _mm_set1_epi32(0x33333333), m1 = _mm_set1_epi32(0x55555555);
+  const __m128i even = _mm_setr_epi32(-1, 0, -1, 0);
+  for (int n = 0; n < 8; ++n) {
+    __m128i v = q[n];
+    // Rows (0, 2) and (1, 3).
+    __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(v, 2), _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2))), m2);
+    v = _mm_xor_si128(v, _mm_unpacklo_epi64(_mm_slli_epi32(t, 2), t));
+    // Rows (0, 1) and (2, 3).
+    t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi32(v, 1), _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1))), m1);
+    t = _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 2, 0, 0));
+    v = _mm_xor_si128(v, _mm_or_si128(_mm_and_si128(even, _mm_slli_epi32(t, 1)), _mm_andnot_si128(even, t)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * n), v);
   }
-  return bits;
 #else
-  uint32_t bits = 0;
-  for (int j = 0; j < kLattice; ++j) bits |= ((words[j] >> k) & 1u) << j;
-  return bits;
+  uint32_t m = 0x0000FFFFu;
+  for (int s = 16; s != 0; s >>= 1, m ^= m << s)
+    for (int a = 0; a < 32; a = (a + s + 1) & ~s) {
+      const uint32_t t = ((w[a] >> s) ^ w[a + s]) & m;
+      w[a + s] ^= t;
+      w[a] ^= t << s;
+    }
 #endif
 }
 
-// Each bit of a byte as a byte of 0xFF or 0, lowest bit first.
-struct ByteMasks {
-  uint64_t of[256];
-  constexpr ByteMasks() : of() {
-    for (int b = 0; b < 256; ++b)
-      for (int n = 0; n < 8; ++n)
-        if ((b >> n) & 1) of[b] |= uint64_t{0xFF} << (8 * n);
-  }
-};
-constexpr ByteMasks kByteMasks;
+#if defined(__SSE2__)
+// Lane masks of four columns by their bits.
+alignas(16) constexpr uint32_t kLanes[16][4] = {
+    {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
+    {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
+    {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
 
-// For each bit j of `points` (columns 1 to 30): cases[j] |= here and
-// cases[j + 1] |= next, for the 32 case bytes of a row.
-inline void SpreadCorners(uint8_t* cases, uint32_t points, uint8_t here, uint8_t next) {
-  const uint64_t h = here * 0x0101010101010101ull, n = next * 0x0101010101010101ull;
-  const uint32_t shifted = points << 1;
-  for (int q = 0; q < 4; ++q) {
-    uint64_t word;
-    std::memcpy(&word, cases + 8 * q, 8);
-    word |= (kByteMasks.of[(points >> (8 * q)) & 0xFF] & h) | (kByteMasks.of[(shifted >> (8 * q)) & 0xFF] & n);
-    std::memcpy(cases + 8 * q, &word, 8);
+// Four columns of Slice_B from v where `nibble` has their bit.
+inline void StoreColumns(float* slice, uint32_t nibble, __m128 v) {
+  if (nibble == 0xF) {
+    _mm_storeu_ps(slice, v);
+    return;
   }
+  const __m128 lanes = _mm_load_ps(reinterpret_cast<const float*>(kLanes[nibble]));
+  _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(lanes, v), _mm_andnot_ps(lanes, _mm_loadu_ps(slice))));
+}
+#endif
+
+// Stores one value into Slice_B for the columns of `active`.
+inline void StoreRowConstant(int row, uint32_t active, float value) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_set1_ps(value);
+  for (int j = 0; j < kLattice; j += 4) StoreColumns(Slice_B + row + j, (active >> j) & 0xF, v);
+#else
+  for (uint32_t m = active; m != 0; m &= m - 1) Slice_B[row + __builtin_ctz(m)] = value;
+#endif
 }
 
-// Stores the row's new values: for each column j of `active`, Slice_B and
-// Evaluated take the point, and Flags1 loses it when it is outside. Returns
-// the columns found outside (sign bit set).
-inline uint32_t StoreRow(int row, uint32_t bit, uint32_t active, const float* values) {
+// Stores the row's new values into Slice_B for the columns of `active` and
+// returns the columns whose value is outside (sign bit set).
+inline uint32_t StoreRow(int row, uint32_t active, const float* values) {
 #if defined(__SSE2__)
-  alignas(16) static constexpr uint32_t kLanes[16][4] = {
-      {0, 0, 0, 0},   {~0u, 0, 0, 0},   {0, ~0u, 0, 0},   {~0u, ~0u, 0, 0},   {0, 0, ~0u, 0},   {~0u, 0, ~0u, 0},
-      {0, ~0u, ~0u, 0},   {~0u, ~0u, ~0u, 0},   {0, 0, 0, ~0u},   {~0u, 0, 0, ~0u},   {0, ~0u, 0, ~0u},
-      {~0u, ~0u, 0, ~0u},   {0, 0, ~0u, ~0u},   {~0u, 0, ~0u, ~0u},   {0, ~0u, ~0u, ~0u},   {~0u, ~0u, ~0u, ~0u}};
-  const __m128i bits = _mm_set1_epi32(static_cast<int>(bit));
   uint32_t negative = 0;
   for (int j = 0; j < kLattice; j += 4) {
     const uint32_t nibble = (active >> j) & 0xF;
     if (nibble == 0) continue;
-    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanes[nibble]));
     const __m128 v = _mm_loadu_ps(values + j);
-    float* slice = Slice_B + row + j;
-    const __m128 old = _mm_loadu_ps(slice);
-    const __m128 laneMask = _mm_castsi128_ps(lanes);
-    _mm_storeu_ps(slice, _mm_or_ps(_mm_and_ps(laneMask, v), _mm_andnot_ps(laneMask, old)));
-    __m128i* evaluated = reinterpret_cast<__m128i*>(Evaluated + row + j);
-    _mm_storeu_si128(evaluated, _mm_or_si128(_mm_loadu_si128(evaluated), _mm_and_si128(lanes, bits)));
-    const __m128i outside = _mm_and_si128(lanes, _mm_srai_epi32(_mm_castps_si128(v), 31));
-    __m128i* flags = reinterpret_cast<__m128i*>(Flags1 + row + j);
-    _mm_storeu_si128(flags, _mm_andnot_si128(_mm_and_si128(outside, bits), _mm_loadu_si128(flags)));
-    negative |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside))) << j;
+    StoreColumns(Slice_B + row + j, nibble, v);
+    negative |= static_cast<uint32_t>(_mm_movemask_ps(v)) << j;
   }
-  return negative;
+  return negative & active;
 #else
   uint32_t negative = 0;
   for (uint32_t m = active; m != 0; m &= m - 1) {
     const int j = __builtin_ctz(m);
     Slice_B[row + j] = values[j];
-    Evaluated[row + j] |= bit;
-    if (std::signbit(values[j])) {
-      Flags1[row + j] &= ~bit;
-      negative |= 1u << j;
-    }
+    negative |= static_cast<uint32_t>(std::signbit(values[j])) << j;
   }
   return negative;
 #endif
 }
 
-// Bit j set where case byte j is neither 0 nor 255.
-inline uint32_t CrossedCubes(const uint8_t* c) {
-#if defined(__SSE2__)
-  uint32_t plain = 0;
-  for (int j = 0; j < kLattice; j += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + j));
-    const __m128i none = _mm_cmpeq_epi8(v, _mm_setzero_si128());
-    const __m128i all = _mm_cmpeq_epi8(v, _mm_set1_epi8(-1));
-    plain |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(none, all))) << j;
-  }
-  return ~plain;
-#else
-  uint32_t crossed = 0;
-  for (int j = 0; j < kLattice; ++j) crossed |= static_cast<uint32_t>(c[j] != 0 && c[j] != 255) << j;
-  return crossed;
-#endif
-}
+// Case bytes from the inside points of a cube's corners: bits 0 and 1 of
+// `low` are the points (i - 1, j - 1) and (i - 1, j) of a slice, bits 2 and 3
+// (i, j - 1) and (i, j); the result holds corners 0 to 3 in their case bits.
+constexpr uint8_t kLowCorners[16] = {0x00, 0x01, 0x08, 0x09, 0x02, 0x03, 0x0A, 0x0B,
+                                     0x04, 0x05, 0x0C, 0x0D, 0x06, 0x07, 0x0E, 0x0F};
 
 float FieldAt(int e, int k) {
   const float saved[3] = {Slice[0], Slice[1], Slice[2]};
@@ -169,40 +171,25 @@ float FieldAt(int e, int k) {
 }
 
 float ValueAt(const float* half, int e, int k) {
-  return (Evaluated[e] >> k) & 1 ? half[e] : FieldAt(e, k);
+  return (EvaluatedRows[k][e / kLattice] >> (e % kLattice)) & 1 ? half[e] : FieldAt(e, k);
 }
 
-// A new vertex on the edge from the current point P (column e, slice ScanK)
-// towards its neighbour N; axis 0, 1, 2 = x, y, z.
-uint16_t NewVertex(int e, int axis) {
+// A new vertex on the edge from the point P at `p` (value fp) towards its
+// neighbour N (value fn) along `axis` (0, 1, 2 = x, y, z, cell size `cell`).
+// Its normal is left to the scan.
+inline uint16_t NewVertex(const VECTOR& p, float fp, float fn, int axis, float cell) {
   MESH& mesh = *MC_Blob;
   if (mesh.Nb_Vtx >= kMaxBlobVertices) return 0xFFFF;  // full: the cube's triangles are dropped
-  const float fp = ValueAt(Slice_B, e, ScanK);
-  float fn;
-  float cell;
-  if (axis == 0) {
-    fn = ValueAt(Slice_B, e - kLattice, ScanK);
-    cell = MC_SCALE_X;
-  } else if (axis == 1) {
-    fn = ValueAt(Slice_B, e - 1, ScanK);
-    cell = MC_SCALE_Y;
-  } else {
-    fn = ValueAt(Slice_A, e, ScanK - 1);
-    cell = MC_SCALE_Z;
-  }
   float t = fp / (fn - fp);
   // Both ends on one side (an inside point outside the active set counts as
   // outside) or equal values: keep the vertex on the edge.
   if (!(t >= -1.0f)) t = std::isnan(t) ? 0.0f : -1.0f;
   if (t > 0.0f) t = 0.0f;
-  VECTOR v{Slice[0], Slice[1], Slice[2]};
+  VECTOR v = p;
   (&v.x)[axis] += t * cell;
   const uint16_t index = static_cast<uint16_t>(mesh.Nb_Vtx);
   mesh.Mesh_Vertex[index] = v;
   ++mesh.Nb_Vtx;
-  // A full-scan build replaces every vertex normal by the average of its
-  // faces' normals, so there the gradient normal would be thrown away.
-  if (_Compute_MC_Normal_ == Compute_MC_Normal) Compute_MC_Normal(index);
   return index;
 }
 
@@ -225,7 +212,7 @@ void Build_Ngh_Table() {
   for (int i = 2; i <= 29; ++i)
     for (int j = 2; j <= 29; ++j) Flags1[i * kLattice + j] = 0x3FFFFFFC;
   std::memset(Raw_Slice, 0, sizeof Raw_Slice);
-  std::memset(Raw_Flags, 0, sizeof Raw_Flags);
+  std::memset(LastSliceInside, 0, sizeof LastSliceInside);
 }
 
 void MC_Grow_Neighbours() {
@@ -241,17 +228,15 @@ void MC_Grow_Neighbours() {
   }
 }
 
+namespace {
+
 // The edge handlers without a dispatch per edge: every cache a cube reads is
 // read before any handler of the cube writes it (that is what the visiting
 // order guarantees), so the reads come first, then the cache writes and the
 // new vertices of the edges the case lists, the vertices in visiting order.
-void Emit_MC_Polys3(int e, uint8_t c) {
-  uint32_t has = 0;
-  for (const uint8_t m : Edge_Order[c]) {
-    if (m == 0xFF) break;
-    if (m < 12) has |= 1u << m;
-  }
-  const int j = ScanJ;
+// Cube (i, j, k) of column e, whose far corner lies at p.
+inline void EmitCube(int e, int j, int k, uint8_t c, const VECTOR& p) {
+  const uint32_t has = Edge_Bits[c];
   uint16_t L[12];
   L[0] = X_Edge[e];
   L[1] = Y_Edge[e + kLattice];
@@ -266,9 +251,13 @@ void Emit_MC_Polys3(int e, uint8_t c) {
   if (has & (1u << 4)) X_Edge[e] = L[4];
   if (has & (1u << 7)) Y_Edge[e] = L[7];
   if (has & (1u << 9)) Z_Edge[j] = L[9];
-  if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(e, 0);
-  if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(e, 1);
-  if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(e, 2);
+  // New vertices on the edges from the far corner P, in visiting order.
+  if (has & (1u << 6 | 1u << 5 | 1u << 10)) {
+    const float fp = ValueAt(Slice_B, e, k);
+    if (has & (1u << 6)) Vtx_6 = L[6] = NewVertex(p, fp, ValueAt(Slice_B, e - kLattice, k), 0, MC_SCALE_X);
+    if (has & (1u << 5)) Top_yEdge[j] = L[5] = NewVertex(p, fp, ValueAt(Slice_B, e - 1, k), 1, MC_SCALE_Y);
+    if (has & (1u << 10)) Vtx_10 = L[10] = NewVertex(p, fp, ValueAt(Slice_A, e, k - 1), 2, MC_SCALE_Z);
+  }
   MESH& mesh = *MC_Blob;
   const uint8_t* tri = Poly_Order[c];
   for (; tri[0] != 0xFF; tri += 3) {
@@ -283,53 +272,79 @@ void Emit_MC_Polys3(int e, uint8_t c) {
   }
 }
 
+}  // namespace
+
+// The cube whose far corner is the point in Slice, column e of the slice
+// being scanned.
+void Emit_MC_Polys3(int e, uint8_t c) {
+  EmitCube(e, e % kLattice, ScanK, c, VECTOR{Slice[0], Slice[1], Slice[2]});
+}
+
 // Row by row: first the row's points of the active set, their field values
-// formed together and their corner bits spread, then the row's cubes. No
-// cube of a row reads what a later point of the same row writes, so this
-// gives what a point-then-cube walk gives. Only the cubes the surface
+// formed together, then the row's cubes. A cube's case byte is formed from
+// the inside points of the two slices and two rows it spans, which is what
+// the points' corner bits ORed into it give; so only the cubes the surface
 // crosses are visited one by one.
 void Emit_MC_Polys2() {
   AccumulateCoords(CoordX, MC_OFF_X, MC_SCALE_X);
   AccumulateCoords(CoordY, MC_OFF_Y, MC_SCALE_Y);
   AccumulateCoords(CoordZ, MC_OFF_Z, MC_SCALE_Z);
-  std::memset(Evaluated, 0, sizeof Evaluated);
+  // The active points by slice and row, from the columns' words.
+  uint32_t words[kLattice];
+  for (int i = 0; i < kLattice; ++i) {
+    const bool inner = i >= 1 && i <= 30;
+    uint32_t any = 0;
+    for (int j = 0; j < kLattice; ++j) any |= words[j] = inner ? Flags1[i * kLattice + j] : 0u;
+    if (any != 0) TransposeBits(words);
+    EvaluatedRows[0][i] = 0;
+    for (int k = 1; k < kLattice; ++k) EvaluatedRows[k][i] = any != 0 ? words[k] & 0x7FFFFFFEu : 0u;  // columns 1 to 30
+  }
+  std::memset(InsideRows, 0, sizeof InsideRows);
   float values[kLattice];
+  uint32_t below[kLattice];  // the previous slice's inside rows
   for (int k = 1; k < kLattice; ++k) {
     std::swap(Slice_A, Slice_B);
-    std::swap(Flags_A, Flags_B);
     ScanK = k;
-    const uint32_t bit = 1u << k;
+    for (int i = 0; i < kLattice; ++i) below[i] = InsideRows[k - 1][i] | (k == 2 ? LastSliceInside[i] : 0u);
+    uint32_t* inside = InsideRows[k];
     for (int i = 1; i <= 30; ++i) {
       const int row = i * kLattice;
-      const uint32_t active = RowBits(Flags1 + row, k) & 0x7FFFFFFEu;  // columns 1 to 30
+      const uint32_t active = EvaluatedRows[k][i];
       if (active != 0) {
-        FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values);
-        const uint32_t negative = StoreRow(row, bit, active, values);
-        // An inside point ORs its corner bit into the eight cubes around it.
-        const uint32_t inside = active & ~negative;
-        if (inside != 0) {
-          SpreadCorners(Flags_B + row, inside, 0x04, 0x02);
-          SpreadCorners(Flags_B + row + kLattice, inside, 0x08, 0x01);
-          SpreadCorners(Flags_A + row, inside, 0x40, 0x20);
-          SpreadCorners(Flags_A + row + kLattice, inside, 0x80, 0x10);
+        if (FieldRow(_Do_V_, CoordX[i], CoordY, CoordZ[k], active, values)) {
+          // One value for the whole row.
+          StoreRowConstant(row, active, values[0]);
+          inside[i] = std::signbit(values[0]) ? 0u : active;
+        } else {
+          inside[i] = active & ~StoreRow(row, active, values);
         }
       }
-      // The row's case bytes, columns 1 to 30: each is read and cleared, and
-      // the cubes that the surface crosses (neither 0 nor 255) are emitted.
-      uint8_t* cases = Flags_A + row;
-      uint8_t c[kLattice];
-      std::memcpy(c, cases, kLattice);
-      const uint32_t crossed = CrossedCubes(c) & 0x7FFFFFFEu;
-      std::memset(cases + 1, 0, 30);
+      // Cube j spans columns j - 1 and j: crossed unless its eight corners
+      // are all inside or all outside.
+      const uint32_t any = below[i - 1] | below[i] | inside[i - 1] | inside[i];
+      const uint32_t all = below[i - 1] & below[i] & inside[i - 1] & inside[i];
+      const uint32_t crossed = (any | any << 1) & ~(all & all << 1) & 0x7FFFFFFEu;
       for (uint32_t m = crossed; m != 0; m &= m - 1) {
         const int j = __builtin_ctz(m);
-        Slice[0] = CoordX[i];
-        Slice[1] = CoordY[j];
-        Slice[2] = CoordZ[k];
-        ScanJ = j;
-        Emit_MC_Polys3(row + j, c[j]);
+        const int s = j - 1;
+        const uint8_t c = static_cast<uint8_t>(
+            kLowCorners[((below[i - 1] >> s) & 3) | ((below[i] >> s) & 3) << 2] |
+            kLowCorners[((inside[i - 1] >> s) & 3) | ((inside[i] >> s) & 3) << 2] << 4);
+        EmitCube(row + j, j, k, c, VECTOR{CoordX[i], CoordY[j], CoordZ[k]});
       }
     }
+  }
+  std::memcpy(LastSliceInside, InsideRows[kLattice - 1], sizeof LastSliceInside);
+  // The gradient normal of every new vertex. A full-scan build replaces every
+  // vertex normal by the average of its faces' normals, so there it would be
+  // thrown away.
+  if (_Compute_MC_Normal_ == Compute_MC_Normal) Compute_MC_Normals(MC_Blob->Nb_Vtx);
+  // Every evaluated point that was outside leaves the set: within the
+  // evaluated region the set is now the inside points.
+  for (int i = 1; i <= 30; ++i) {
+    for (int k = 0; k < kLattice; ++k) words[k] = InsideRows[k][i];
+    TransposeBits(words);
+    for (int j = 1; j <= 30; ++j) Flags1[i * kLattice + j] = (Flags1[i * kLattice + j] & 1u) | words[j];
   }
   // Where a point-by-point walk leaves the point: the last one visited.
   Slice[0] = CoordX[30];
@@ -346,8 +361,6 @@ void StartBuild(BLOB_SET* blob, float (*field)(), void (*normal)(int)) {
   MC_Blob->Nb_Polys = 0;
   _Do_V_ = field;
   _Compute_MC_Normal_ = normal;
-  Flags_A = Raw_Flags[0];
-  Flags_B = Raw_Flags[1];
   Slice_A = Raw_Slice[0];
   Slice_B = Raw_Slice[1];
 }

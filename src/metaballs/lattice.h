@@ -16,9 +16,6 @@ extern float MC_OFF_X, MC_OFF_Y, MC_OFF_Z;
 extern float Raw_Slice[2][kColumns];
 extern float* Slice_A;
 extern float* Slice_B;
-extern uint8_t Raw_Flags[2][kColumns];
-extern uint8_t* Flags_A;
-extern uint8_t* Flags_B;
 // One bit per lattice point (bit k of column i*32+j): the current and the other point set.
 extern uint32_t MC_Last_Flags[2][kColumns];
 extern uint32_t* Flags1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,62 @@ TEST(Fields, TablesAndEdgeValues) {
   for (int i = 0; i < 10; ++i) MC_Blobify2(&full, 0.5f);
   EXPECT_EQ(full.Nb_Blobs, 8);
   MC_Blobify2(nullptr, 0.5f);
+}
+
+// A row of field values formed together (including the rows known to be one
+// value without evaluating them) equals the field point by point, bit for
+// bit, for both fields, on rows that cross the blobs' reach and the map's
+// sphere and rows just beyond them; so do gradient normals formed together.
+TEST(Fields, RowsAndNormalsTogetherEqualThePointByPointRoutines) {
+  LoadFresh();
+  std::mt19937 random(15);
+  std::uniform_real_distribution<float> centre(-1.2f, 1.2f), coordinate(-2.5f, 2.5f);
+  float ys[kLattice];
+  for (int j = 0; j < kLattice; ++j) ys[j] = -2.5f + 0.15625f * static_cast<float>(j);
+  int rows = 0, constant_rows = 0;
+  for (float (*field)() : {Do_V, Do_V2}) {
+    for (int set = 0; set < 40; ++set) {
+      if (field == Do_V) {
+        Init_Blobs_I();
+        for (int n = 0; n < 5; ++n) Blob.Center[n] = {centre(random), centre(random), centre(random)};
+      } else {
+        Init_Blobs_III();
+        Blob.Center[0] = {centre(random), centre(random), centre(random)};
+      }
+      for (int r = 0; r < 60; ++r) {
+        const float x = coordinate(random), z = coordinate(random);
+        float out[kLattice];
+        const bool one_value = FieldRow(field, x, ys, z, 0xFFFFFFFFu, out);
+        ++rows;
+        constant_rows += one_value;
+        for (int j = 0; j < kLattice; ++j) {
+          Slice[0] = x, Slice[1] = ys[j], Slice[2] = z;
+          const float expect = field();
+          const float got = one_value ? out[0] : out[j];
+          ASSERT_EQ(std::memcmp(&expect, &got, sizeof got), 0) << (field == Do_V ? "Do_V" : "Do_V2") << " set " << set
+                                                             << " row " << r << " j " << j << ": " << got << " for "
+                                                             << expect;
+        }
+      }
+    }
+  }
+  // Both kinds of row were met.
+  EXPECT_GT(constant_rows, rows / 10);
+  EXPECT_LT(constant_rows, rows - rows / 10);
+
+  // Gradient normals, several at once against one at a time.
+  Init_Blobs_I();
+  for (int n = 0; n < 5; ++n) Blob.Center[n] = {centre(random), centre(random), centre(random)};
+  MC_Blob = &Blob_Mesh;
+  constexpr int kCount = 203;
+  for (int v = 0; v < kCount; ++v)
+    Static_Vertex[v] = {centre(random) * 1.5f, centre(random) * 1.5f, centre(random) * 1.5f};
+  Static_Vertex[7] = {9.0f, 9.0f, 9.0f};  // beyond every blob: (0, 0, 0)
+  Compute_MC_Normals(kCount);
+  std::vector<VECTOR> together(Static_Normals, Static_Normals + kCount);
+  for (int v = 0; v < kCount; ++v) Compute_MC_Normal(v);
+  EXPECT_EQ(std::memcmp(together.data(), Static_Normals, sizeof(VECTOR) * kCount), 0);
+  EXPECT_TRUE(together[7].x == 0.0f && together[7].y == 0.0f && together[7].z == 0.0f);
 }
 
 TEST(Fields, NormalsWithoutDirectionAreZero) {
@@ -228,6 +285,18 @@ TEST(Lattice, FullScanLeavesTheOuterSlicesOutside) {
   EXPECT_LE(Blob_Mesh.Nb_Polys, kMaxBlobPolys);
 }
 
+// A scan of `field` started by hand, as a full-scan build starts it, into an
+// empty mesh (from the mesher as loaded when `fresh`).
+void StartScan(float (*field)(), bool fresh = true) {
+  if (fresh) LoadFresh();
+  Init_Blobs_III();
+  O_Blob = &Blob;
+  MC_Blob = &Blob_Mesh;
+  _Do_V_ = field;
+  Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
+  Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
+}
+
 // One lattice point with a field value of exactly +0 among outside points is
 // inside (only the sign bit decides): its six crossing edges get vertices at
 // the point itself. A value of -0 is outside.
@@ -246,17 +315,9 @@ TEST(Lattice, AFieldOfPlusZeroIsInside) {
   } cases[] = {{+0.0f, true}, {-0.0f, false}, {1e-30f, true}, {-1e-30f, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.centre);
-    LoadFresh();
-    Init_Blobs_III();
-    O_Blob = &Blob;
-    MC_Blob = &Blob_Mesh;
-    Blob_Mesh.Nb_Vtx = Blob_Mesh.Nb_Polys = 0;
-    Flags_A = Raw_Flags[0], Flags_B = Raw_Flags[1];
-    Slice_A = Raw_Slice[0], Slice_B = Raw_Slice[1];
-    std::memset(Raw_Flags, 0, sizeof Raw_Flags);
+    StartScan(CentreField);
     for (int e = 0; e < kColumns; ++e) Flags1[e] = 0x3FFFFFFC;
     g_centre = c.centre, g_calls = 0;
-    _Do_V_ = CentreField;
     Emit_MC_Polys2();
     EXPECT_EQ((Flags1[16 * kLattice + 16] >> 16) & 1, c.inside ? 1u : 0u);
     EXPECT_EQ(Blob_Mesh.Nb_Vtx, c.inside ? 6 : 0);
@@ -268,6 +329,42 @@ TEST(Lattice, AFieldOfPlusZeroIsInside) {
         EXPECT_EQ(Static_Vertex[v].z, Static_Vertex[0].z);
       }
     }
+  }
+}
+
+// The corner bits that inside points of a build's last slice (k = 31) leave
+// for the slice after it are read by the cubes of the next build's second
+// slice (k = 2): a surface there reappears as a crossing one build later.
+float g_inside_at_top;
+float TopPointField() {
+  return Slice[2] == g_inside_at_top ? 1.0f : -1.0f;
+}
+
+TEST(Lattice, ALastSliceSurfaceReachesTheNextBuildsSecondSlice) {
+  struct Case {
+    bool top_inside;
+    int vertices_next_build;
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top_inside);
+    StartScan(TopPointField);
+    auto build = [](uint32_t column_word) {
+      StartScan(TopPointField, false);
+      std::memset(MC_Last_Flags, 0, sizeof MC_Last_Flags);
+      Flags1[16 * kLattice + 16] = column_word;
+      Emit_MC_Polys2();
+    };
+    // The top point (16, 16, 31) inside, or its column not evaluated.
+    float z = MC_OFF_Z;
+    for (int k = 1; k <= 31; ++k) z = z + MC_SCALE_Z;
+    g_inside_at_top = z;
+    build(c.top_inside ? 1u << 31 : 0u);
+    ASSERT_EQ((Flags1[16 * kLattice + 16] >> 31) & 1, c.top_inside ? 1u : 0u);
+    // Nothing evaluated: only the corner bits left behind make a crossing,
+    // cube (16, 16, 2) with its corner 2 inside, whose z-edge from the far
+    // corner gets a vertex.
+    build(0u);
+    EXPECT_EQ(Blob_Mesh.Nb_Vtx, c.vertices_next_build);
   }
 }
 
