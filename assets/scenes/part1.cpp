@@ -198,11 +198,13 @@ void LightCells(Object& ob, const RoomSpec& r, int row) {
     const int j = int(std::lround((wall ? lo.z - r.lo.z : lo.y - r.lo.y) / c));
     const bool lamp = wall ? j == row && i % 2 == 1 : (i == 1 || i == 5) && (j == 1 || j == 6);
     if (!lamp) continue;
+    // The glow's middle fills the cell: whole, its texture was shrunk seven
+    // times on the far walls and sparkled.
     p.mat = 31;
     for (auto& cn : p.c) {
       V3 q = ob.verts[cn.vi];
-      cn.u = ((xWall ? q.y : q.x) - (xWall ? lo.y : lo.x)) / c;
-      cn.v = ((wall ? q.z : q.y) - (wall ? lo.z : lo.y)) / c;
+      cn.u = 0.15f + 0.7f * ((xWall ? q.y : q.x) - (xWall ? lo.y : lo.x)) / c;
+      cn.v = 0.15f + 0.7f * ((wall ? q.z : q.y) - (wall ? lo.z : lo.y)) / c;
     }
   }
 }
@@ -552,6 +554,11 @@ Part1 BuildPart1() {
     r.floorHoles = {{2, 3, 5, 6}};  // the shaft down to the gear hall
     Room(M, r);
     LightCells(M, r, 3);
+    // The floor's grating at half again its size: seen across the hall, its
+    // bars came out finer than a pixel and flickered.
+    for (auto& p : M.polys)
+      if (p.mat == r.floorMat)
+        for (auto& cn : p.c) cn.u /= 1.5f, cn.v /= 1.5f;
     // Shaft walls between the two halls.
     Grid(M, {525, 290, 120}, Y, Z, 120, 40, 3, 1, 30, 40);
     Grid(M, {645, 410, 120}, Y * -1, Z, 120, 40, 3, 1, 30, 40);
