@@ -510,10 +510,9 @@ Part1 BuildPart1() {
     for (int i = 0; i < 4; i++)
       for (int s = 0; s < 2; s++) {
         V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
-        // One flute on each of the six faces, its hollow in the face's
-        // middle: with flutes across the faces' edges, a groove finer than a
-        // pixel slid over the shaft as the camera turned past.
-        Column(T, b, 5, 120, 6, 4, 2 * kPi * 5 / 6 * 8, false);
+        // Two broad flutes round the thin shaft: with more, a groove finer
+        // than a pixel slid over the shaft as the camera turned past.
+        Column(T, b, 5, 120, 6, 4, 2 * kPi * 5 * 4, false);
       }
     // Wrought-iron railings along both sides between the columns.
     for (int s2 = 0; s2 < 2; s2++) {
