@@ -199,8 +199,11 @@ void LightCells(Object& ob, const RoomSpec& r, int row) {
     const bool lamp = wall ? j == row && i % 2 == 1 : (i == 1 || i == 5) && (j == 1 || j == 6);
     if (!lamp) continue;
     // The glow's middle fills the cell: whole, its texture was shrunk seven
-    // times on the far walls and sparkled.
+    // times on the far walls and sparkled. The cell stays one polygon: cut
+    // in two, its diagonal ran through the glow's bright heart, and where it
+    // lay level on the screen the texture slid along it and broke the heart.
     p.mat = 31;
+    p.tag = kTagKeep;
     for (auto& cn : p.c) {
       V3 q = ob.verts[cn.vi];
       cn.u = 0.15f + 0.7f * ((xWall ? q.y : q.x) - (xWall ? lo.y : lo.x)) / c;
