@@ -538,9 +538,11 @@ void FloorMosaic(Tex& t) {
       rr = kAccent;
       s = 0.95f - d / 25;
     }
-    bool grout = ((x & 3) == 0) || ((y & 3) == 0);
+    // Tesserae of 8 texels with light grout: at 4 the grout lines were finer
+    // than a pixel across the hall and sparkled as the camera moved.
+    bool grout = ((x & 7) == 0) || ((y & 7) == 0);
     t.R(x, y) = uint8_t(rr);
-    t.V(x, y) = (s + (HashUnit(x / 4, y / 4, 151) - 0.5f) * 0.12f) * (grout ? 0.6f : 1.f);
+    t.V(x, y) = (s + (HashUnit(x / 8, y / 8, 151) - 0.5f) * 0.08f) * (grout ? 0.85f : 1.f);
   });
 }
 
@@ -598,28 +600,39 @@ void GoldOrnament(Tex& t) {
   t.Relief(1.5f, 0.6f);
 }
 
-// Yellow and black hazard stripes: on the machine housings only along the
-// edges, on the stripe walls over the whole texture. The walls are seen from
-// afar, so their stripes are wide, soft-edged and of moderate contrast, to
-// keep them from shimmering.
+// Yellow and black hazard stripes over the whole texture on the stripe
+// walls; the machine housings are yellow in a plain dark frame, with a lamp
+// in the chapter's accent in the middle. Both are seen from afar and at
+// grazing angles down the shaft, so the stripes are wide (one pair per
+// texture), soft-edged and of moderate contrast, to keep them from
+// shimmering; along the housings' edges even wide stripes were squeezed
+// finer than a pixel, so they carry none.
 void HazardEdge(Tex& t, float edgeWidth, bool full) {
-  const float period = full ? 128.f : 32.f, soft = full ? 5.f : 1.5f;
+  const float period = 256.f, soft = 8.f;
   t.Each([&](int x, int y, float u, float v) {
     float e = std::min({x + 0.5f, 255.5f - x, y + 0.5f, 255.5f - y});
     // Distance to the nearest stripe edge, signed: > 0 inside a dark stripe.
     float p = std::fmod(x + y + 1.f + 1024.f, period);
     float d = std::min(p, period * 0.5f - p);
-    float dark = p < period * 0.5f ? SmoothStep(-soft, soft, d) : 0.f;
-    bool inEdge = full || e < edgeWidth;
+    float dark = full ? (p < period * 0.5f ? SmoothStep(-soft, soft, d) : 0.f) : (e < edgeWidth ? 1.f : 0.f);
     float grime = (Fbm(u, v, 16, 4, 221) - 0.5f) * 0.12f;
-    if (!inEdge) dark = 0.f;
     t.R(x, y) = dark > 0.5f ? kGrey : kGold;
     float lo = full ? 0.26f : 0.12f, hi = full ? 0.7f : 0.78f;
     t.V(x, y) = Lerp(hi, lo, dark) + grime;
-    if (!full && std::abs(e - edgeWidth) < 2) t.V(x, y) *= 0.6f;
     t.H(x, y) = full ? 0.f : (e < edgeWidth ? 0.f : 1.f);
+    if (!full) {
+      float d = std::hypot(x + 0.5f - 128, y + 0.5f - 128);
+      if (d < 30) {  // the lamp's dark bezel
+        t.R(x, y) = kGrey;
+        t.V(x, y) = 0.18f;
+        t.H(x, y) = d < 24 ? 0.5f : 2.f;
+      }
+    }
   });
-  if (!full) t.Relief(1.0f, 0.5f);
+  if (!full) {
+    t.Relief(1.0f, 0.5f);
+    Glow(t, 128, 128, 24, kAccent, 1.0f);
+  }
 }
 
 void Gear(Tex& t) {
@@ -703,20 +716,24 @@ void Cables(Tex& t) {
   });
 }
 
-// Iron plates gone to rust: dark metal, rust bleeding from the seams and
-// in runs down the plates.
+// Iron plates gone to rust: dark metal, rust in patches and in runs down
+// the plates. Not gathered at the seams: they lie on the walls' cell edges,
+// where the engine's texture slides a little along edges level on the
+// screen, and a rust band there showed it as a flickering strip.
 void Rust(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float n = Fbm(u, v, 8, 6, 281), m = Fbm(u, v, 4, 4, 282);
     float px = std::fmod(x + 0.5f, 128.f), py = std::fmod(y + 0.5f, 64.f);
     float seam = std::min({px, 128 - px, py, 64 - py});
     float run = Fbm2(u, v, 32, 2, 3, 283);
-    float rust = SmoothStep(0.55f, 0.7f, m + (seam < 6 ? 0.25f : 0.f) + (run - 0.5f) * 0.4f);
+    float rust = SmoothStep(0.55f, 0.7f, m + (run - 0.5f) * 0.4f);
     t.R(x, y) = rust > 0.5f ? kCopper : kGrey;
-    t.V(x, y) = rust > 0.5f ? 0.28f + n * 0.35f : 0.3f + n * 0.18f;
-    t.H(x, y) = seam < 1.5f ? 0.f : 1.f + n;
+    t.V(x, y) = rust > 0.5f ? 0.36f + n * 0.35f : 0.4f + n * 0.18f;
+    // Seams as soft grooves some four texels wide: a sharp one-texel seam
+    // lit into a line finer than a pixel, which sparkled across the walls.
+    t.H(x, y) = SmoothStep(0.f, 4.f, seam) * (1.f + n);
   });
-  t.Relief(1.2f, 0.5f);
+  t.Relief(0.8f, 0.5f);
 }
 
 void Concrete(Tex& t) {
@@ -1847,7 +1864,7 @@ const std::vector<Recipe>& Set1Recipes() {
       [](Tex& t) { WeatheredStone(t, kIvory, 0.7f, 191); },  // 19
       BasaltWall,                                            // 20
       GoldOrnament,                                          // 21
-      [](Tex& t) { HazardEdge(t, 22, false); },              // 22
+      [](Tex& t) { HazardEdge(t, 36, false); },              // 22
       Gear,                                                  // 23
       [](Tex& t) { Streaked(t, kGrey, 0.6f, 241); },        // 24
       Girder,                                                // 25

@@ -174,6 +174,44 @@ void Knot(Object& ob) {
   (void)quads;
 }
 
+// The machine and gear halls' light: a band of round lamps in the
+// chapter's accent round the walls, every other cell of one row, and four in
+// the ceiling. They are the room's own cells in another material, so
+// nothing is cut into the walls and nothing lies in front of them. Their
+// glow fades to dark at the cells' edges: the engine's texture slides a
+// little along edges that lie nearly level on the screen, which a sharp
+// feature crossing the cell's edge showed as a notch.
+void LightCells(Object& ob, const RoomSpec& r, int row) {
+  const float c = 40;
+  for (auto& p : ob.polys) {
+    if (p.c.size() != 4 || p.tag != kTagNone) continue;
+    V3 lo = ob.verts[p.c[0].vi], hi = lo;
+    for (auto& cn : p.c) {
+      V3 q = ob.verts[cn.vi];
+      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+    const V3 n = p.normal;
+    const bool wall = std::fabs(n.z) < 0.5f, xWall = wall && std::fabs(n.x) > 0.5f;
+    if (wall ? p.mat != r.wallMat : p.mat != r.ceilMat || hi.z != r.hi.z) continue;
+    const int i = int(std::lround(((xWall ? lo.y - r.lo.y : lo.x - r.lo.x)) / c));
+    const int j = int(std::lround((wall ? lo.z - r.lo.z : lo.y - r.lo.y) / c));
+    const bool lamp = wall ? j == row && i % 2 == 1 : (i == 1 || i == 5) && (j == 1 || j == 6);
+    if (!lamp) continue;
+    // The glow's middle fills the cell: whole, its texture was shrunk seven
+    // times on the far walls and sparkled. The cell stays one polygon: cut
+    // in two, its diagonal ran through the glow's bright heart, and where it
+    // lay level on the screen the texture slid along it and broke the heart.
+    p.mat = 31;
+    p.tag = kTagKeep;
+    for (auto& cn : p.c) {
+      V3 q = ob.verts[cn.vi];
+      cn.u = 0.15f + 0.7f * ((xWall ? q.y : q.x) - (xWall ? lo.y : lo.x)) / c;
+      cn.v = 0.15f + 0.7f * ((wall ? q.z : q.y) - (wall ? lo.z : lo.y)) / c;
+    }
+  }
+}
+
 }  // namespace
 
 Part1 BuildPart1() {
@@ -475,9 +513,9 @@ Part1 BuildPart1() {
     for (int i = 0; i < 4; i++)
       for (int s = 0; s < 2; s++) {
         V3 b{770.0f + 75 * i, s ? 440.0f : 380.0f, 200};
-        // Four flutes round the thin shaft: with eight, its texture was
-        // minified four times and flickered as the camera turned past.
-        Column(T, b, 5, 120, 6, 4, 60, false);
+        // Two broad flutes round the thin shaft: with more, a groove finer
+        // than a pixel slid over the shaft as the camera turned past.
+        Column(T, b, 5, 120, 6, 4, 2 * kPi * 5 * 4, false);
       }
     // Wrought-iron railings along both sides between the columns.
     for (int s2 = 0; s2 < 2; s2++) {
@@ -517,6 +555,12 @@ Part1 BuildPart1() {
     r.doors[3] = {{1, 0, 2, 2}};
     r.floorHoles = {{2, 3, 5, 6}};  // the shaft down to the gear hall
     Room(M, r);
+    LightCells(M, r, 3);
+    // The floor's grating at half again its size: seen across the hall, its
+    // bars came out finer than a pixel and flickered.
+    for (auto& p : M.polys)
+      if (p.mat == r.floorMat)
+        for (auto& cn : p.c) cn.u /= 1.5f, cn.v /= 1.5f;
     // Shaft walls between the two halls.
     Grid(M, {525, 290, 120}, Y, Z, 120, 40, 3, 1, 30, 40);
     Grid(M, {645, 410, 120}, Y * -1, Z, 120, 40, 3, 1, 30, 40);
@@ -556,12 +600,13 @@ Part1 BuildPart1() {
     g.cell = 40;
     g.fcell = 40;
     g.rows = 4;
-    g.floorMat = 6;
+    g.floorMat = 5;  // plates: the grating's slots, seen down the shaft, shimmered
     g.ceilMat = 5;
     g.wallMat = 28;
     g.tile = 80;
     g.ceilHoles = {{3, 2, 6, 5}};
     Room(G, g);
+    LightCells(G, g, 1);
     B.Static(5);
     // The great gear wheel and its rings (object 6), turning all chapter.
     Object& O = B.Ob(6);
@@ -586,10 +631,13 @@ Part1 BuildPart1() {
             O.AddPlanar({p0, p3, p2, p1}, mat, 20);
         }
     };
-    ring(Z, 62, 5, 24, 4, 23);
-    ring({1, 0, 0.25f}, 50, 3, 20, 4, 21);
+    // A shaft and rings in plain brass and copper: the gear face's teeth and
+    // the ornament's spirals, shrunk onto them, sparkled as they turned.
+    ring(Z, 62, 5, 24, 4, 7);
+    ring({1, 0, 0.25f}, 50, 3, 20, 4, 16);
     ring({0, 1, 0.25f}, 40, 3, 16, 4, 7);
-    Column(O, {0, 0, -60}, 9, 120, 8, 23, 30, true);
+    Column(O, {0, 0, -60}, 9, 120, 8, 7, 30, true);
+    O.polys.back().mat = 23;  // the gear face on the shaft's top, seen down the shaft
     V3 oc{585, 330, 40};
     O.keys = Animate(3300, 4700, RotZKey(0, oc), [&](int f) { return RotZKey((f - 3300) * 0.01f, oc); });
   }
