@@ -90,6 +90,71 @@ void ScanEdgesFlat() {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// A corner's values for the mapped scan: its rounded line, its unrounded sy,
+// and {sx, 1/z, U/z, V/z} in the lanes of one vector. Each corner starts one
+// edge and ends another, so its divide is done once.
+struct MappedCorner {
+  __m128 v;
+  float sy;
+  int32_t y;
+};
+
+MappedCorner MappedCornerOf(Corner c, float scroll) {
+  const PROJ_VERTEX& p = QueltBSS.ProjVertices[CornerVertex(c)];
+  const float w = 1.0f / p.z;
+  const float a = CornerU(c) * 65280.0f * w;
+  const float b = (1.0f - CornerV(c) - scroll) * 65280.0f * w;
+  return {_mm_setr_ps(p.sx, w, a, b), p.sy, fp::RoundToInt(p.sy)};
+}
+
+}  // namespace
+
+void ScanEdgesMapped() {
+  EngineState& s = QueltBSS;
+  int32_t scanTop = 100000, scanBottom = -100000;
+  const float scroll = s.CurrentScroll;
+  const uint32_t n = ClipEntryCount(s.CurrentEntry);
+  MappedCorner c1 = n ? MappedCornerOf(ClipEntryCorner(s.CurrentEntry, 0), scroll) : MappedCorner{};
+  for (uint32_t k = 0; k < n; ++k) {
+    const MappedCorner c2 = MappedCornerOf(ClipEntryCorner(s.CurrentEntry, k + 1), scroll);
+    if (c1.y == c2.y) {  // the edge covers no line
+      c1 = c2;
+      continue;
+    }
+    const bool down = c1.y < c2.y;
+    const MappedCorner& t = down ? c1 : c2;
+    const MappedCorner& e = down ? c2 : c1;
+    const __m128 top = t.v, bottom = e.v;
+    const float syTop = t.sy, syBottom = e.sy;
+    const int32_t yTop = t.y, yBottom = e.y;
+    EDGE_ENTRY* out = down ? s.LeftEdges.Mapped : s.RightEdges.Mapped;
+    scanTop = std::min(scanTop, yTop);
+    scanBottom = std::max(scanBottom, yBottom);
+    const int64_t first = std::max<int64_t>(yTop, 0), last = std::min<int64_t>(yBottom, 400);
+
+    // 1/dy, or 0 for an edge shorter than one line; steps of x, w, a, b.
+    const __m128 dy = _mm_set_ss(syBottom - syTop), one = _mm_set_ss(1.0f);
+    const __m128 invdy = _mm_and_ps(_mm_cmpge_ss(dy, one), _mm_div_ss(one, dy));
+    const __m128 step = _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_shuffle_ps(invdy, invdy, 0));
+    // x moves to the line's own y; w, a and b start with the top end's values.
+    const float x = _mm_cvtss_f32(top) + (static_cast<float>(yTop) - syTop) * _mm_cvtss_f32(step);
+    __m128 v = _mm_move_ss(top, _mm_set_ss(x));
+    if (yTop < 0) v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(static_cast<float>(-static_cast<int64_t>(yTop))), step));
+    // Each lane is stepped as its scalar would be; lane 0 is stored rounded.
+    for (int64_t y = first; y < last; ++y) {
+      const __m128 line = _mm_move_ss(v, _mm_castsi128_ps(_mm_cvtps_epi32(v)));
+      _mm_storeu_ps(reinterpret_cast<float*>(&out[y]), line);
+      v = _mm_add_ps(v, step);
+    }
+    c1 = c2;
+  }
+  s.ScanTop = scanTop;
+  s.ScanBottom = scanBottom;
+}
+#else
 void ScanEdgesMapped() {
   BeginScan();
   EngineState& s = QueltBSS;
@@ -111,18 +176,6 @@ void ScanEdgesMapped() {
     float x = e.top->sx + (static_cast<float>(e.yTop) - e.top->sy) * dx;
     LineRange r = Lines(e, 400);
     EDGE_ENTRY* out = e.table->Mapped;
-#if defined(__SSE2__)
-    // x, w, a and b in the lanes of one vector, each lane stepped as its
-    // scalar would be; lane 0 is stored rounded to an integer.
-    __m128 v = _mm_setr_ps(x, wT, aT, bT);
-    const __m128 step = _mm_setr_ps(dx, dw, da, db);
-    if (r.skip) v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(static_cast<float>(r.skip)), step));
-    for (int64_t y = r.first; y < r.last; ++y) {
-      const __m128 line = _mm_move_ss(v, _mm_castsi128_ps(_mm_cvtps_epi32(v)));
-      _mm_storeu_ps(reinterpret_cast<float*>(&out[y]), line);
-      v = _mm_add_ps(v, step);
-    }
-#else
     float w = wT, a = aT, b = bT;
     if (r.skip) {
       const float skip = static_cast<float>(r.skip);
@@ -138,9 +191,9 @@ void ScanEdgesMapped() {
       a += da;
       b += db;
     }
-#endif
   }
 }
+#endif
 
 void FillFlat() {
   ScanEdgesFlat();

@@ -64,8 +64,7 @@ void ClearZBuffer() {
 void MarkUsedVertices() {
   EngineState& s = QueltBSS;
   const uint32_t polys = s.ScenePolyCount < kMaxPolys ? s.ScenePolyCount : kMaxPolys;
-  for (uint32_t p = 0; p < polys; ++p) {
-    if (!s.PolyVisible[p]) continue;
+  ForEachVisible(0, polys, [&s](uint32_t p) {
     const uint8_t* poly = s.ScenePolys + kScenePolySize * p;
     const uint8_t* c = s.SceneCorners + kSceneCornerSize * LoadU32(poly + kPolyFirstCorner);
     const uint32_t n = LoadU32(poly + kPolyCornerCount);
@@ -73,7 +72,7 @@ void MarkUsedVertices() {
       const uint32_t v = LoadU32(c + kCornerVertex);
       if (v < kMaxVertices) s.VertexUsed[v] = 1;
     }
-  }
+  });
 }
 
 // Corner u, v of the knot from its rotated normals: environment mapping.
@@ -122,18 +121,21 @@ void BuildFaceList(bool partOne) {
     if (count) ProjectVertices(mesh.Vertices, count, s.ObjectToCamera, s.ProjVertices + s.FirstVertex);
     s.FirstVertex += mesh.VertexCount;
     if (partOne && k == kKnotObject) MapKnot(mesh);
-    for (uint32_t i = 0; i < mesh.PolyCount; ++i, ++f) {
-      if (f >= kMaxPolys || !s.PolyVisible[f]) continue;
-      const uint8_t* poly = mesh.Polys + kScenePolySize * i;
+    // Faces f .. f + PolyCount - 1; numbers from kMaxPolys on are never visible.
+    const uint64_t stop = static_cast<uint64_t>(f) + mesh.PolyCount;
+    const uint32_t last = stop < kMaxPolys ? static_cast<uint32_t>(stop) : kMaxPolys;
+    ForEachVisible(f < kMaxPolys ? f : kMaxPolys, last, [&](uint32_t face) {
+      const uint8_t* poly = mesh.Polys + kScenePolySize * (face - f);
       const uint32_t n = LoadU32(poly + kPolyCornerCount);
-      if (out + n + 3 > end) continue;  // the list is full
+      if (out + n + 3 > end) return;  // the list is full
       uint8_t* c = s.SceneCorners + kSceneCornerSize * LoadU32(poly + kPolyFirstCorner);
-      *out++ = f << 16 | LoadU16(poly + kPolyMaterial);
+      *out++ = face << 16 | LoadU16(poly + kPolyMaterial);
       *out++ = n;
       for (uint32_t j = 0; j < n; ++j) *out++ = reinterpret_cast<uintptr_t>(c + kSceneCornerSize * j);
       *out++ = reinterpret_cast<uintptr_t>(c);
       s.FaceCount += 1;
-    }
+    });
+    f += mesh.PolyCount;
   }
   s.SceneVertexTotal = s.FirstVertex;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -148,6 +150,26 @@ inline uint32_t Lane(__m128i v, int lane) {
   return lanes[lane];
 }
 
+// 1/m rounded to a double and then one unit in the last place up, for
+// divisors m = 1 .. 15 (entry 0 unused).
+inline const std::array<double, 16> kQuotientFactors = [] {
+  std::array<double, 16> f{};
+  for (int m = 1; m < 16; ++m) f[m] = std::nextafter(1.0 / m, 2.0);
+  return f;
+}();
+
+// The two low lanes of d, signed 32-bit, divided by m (1 .. 15) and truncated
+// toward zero, as integer division does; the high lanes are 0. A multiply by
+// the factor above replaces the divide: the factor lies above 1/m by less
+// than 2^-51 of it, so the product never falls short of a whole quotient it
+// should equal (that integer is a double and rounding keeps the order), and
+// for |d| <= 2^31 it stays within 2^-19 of the exact quotient, whose
+// distance to the next integer away from zero is at least 1/m. (Checked
+// against integer division for every 32-bit d and every m.)
+inline __m128i ShortQuotient(__m128i d, int32_t m) {
+  return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(d), _mm_set1_pd(kQuotientFactors[m])));
+}
+
 // Walk one row's span. `pixel(k, offset)` is called for k = 0 .. len-1, left
 // to right, with the texel offset of pixel k in the page (or blocks and runs
 // of them at once, see EmitBlock).
@@ -180,11 +202,8 @@ inline void WalkRow(const EDGE_ENTRY& L, const EDGE_ENTRY& R, Pixel&& pixel) {
   alignas(16) uint16_t offsets[16];
 
   if (len < N) {
-    // Short span: integer steps truncated toward zero. The quotient of two
-    // 32-bit integers by a divisor below 16 is exact enough in a double to
-    // truncate to the integer quotient.
-    const __m128d divisor = _mm_set1_pd(static_cast<double>(len > 1 ? len - 1 : 1));
-    __m128i steps = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_sub_epi32(endsHigh, ends)), divisor));
+    // Short span: integer steps truncated toward zero (see ShortQuotient).
+    __m128i steps = ShortQuotient(_mm_sub_epi32(endsHigh, ends), len > 1 ? len - 1 : 1);
     if (len == 1) steps = _mm_setzero_si128();
     RunOffsets<16>(ends, steps, offsets);
     EmitRun(pixel, 0, len, offsets);

@@ -1,6 +1,8 @@
 #include "engine/spans.h"
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "drawing_fixture.h"
 #include "engine/span_walk.h"
@@ -37,6 +39,37 @@ TEST(TexCoord, TexelSelection) {
     EXPECT_EQ(TexelOffset(base, base + c.offset), c.column << 8) << c.offset;
   }
 }
+
+#if defined(__SSE2__)
+// The short span's quotient by multiplication equals integer division for
+// every divisor a short span can have, on whole quotients, their neighbours,
+// the ends of the 32-bit range and random differences, in both lanes.
+TEST(ShortQuotient, EqualsTruncatedIntegerDivision) {
+  std::mt19937 rng(15);
+  std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1};
+  for (int32_t d = -70000; d <= 70000; ++d) values.push_back(d);
+  for (int i = 0; i < 200000; ++i) values.push_back(static_cast<int32_t>(rng()));
+  int failures = 0;
+  for (int32_t m = 1; m < 16; ++m) {
+    std::vector<int32_t> cases = values;
+    for (int i = 0; i < 20000; ++i) {
+      const int64_t k = static_cast<int32_t>(rng()) / m;
+      for (int64_t e = -1; e <= 1; ++e) cases.push_back(static_cast<int32_t>(k * m + e));
+    }
+    for (size_t i = 0; i + 1 < cases.size() && failures < 10; i += 2) {
+      const int32_t a = cases[i], b = cases[i + 1];
+      alignas(16) int32_t q[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(q), span::ShortQuotient(_mm_setr_epi32(a, b, 0, 0), m));
+      const int32_t wantA = static_cast<int32_t>(static_cast<int64_t>(a) / m);
+      const int32_t wantB = static_cast<int32_t>(static_cast<int64_t>(b) / m);
+      if (q[0] != wantA || q[1] != wantB) {
+        ++failures;
+        ADD_FAILURE() << a << ", " << b << " / " << m << " gave " << q[0] << ", " << q[1];
+      }
+    }
+  }
+}
+#endif
 
 // Row walks with z = 1: U is the EDGE_ENTRY's a over w.
 using SpanWalk = DrawingTest;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
+#include <vector>
 
 #include "bundle.h"
 #include "engine/state.h"
@@ -114,6 +116,27 @@ TEST(StepVisibility, BuiltInStreams) {
     // A step past the last tick reads nothing further.
     StepVisibility();
     EXPECT_EQ(static_cast<size_t>(S.VisibilityCursor - c.stream.data), c.used);
+  }
+}
+
+// The walk over the visible set visits exactly the marked polygons of its
+// range, in order, whatever the range's ends are against the 16-byte groups.
+TEST(ForEachVisible, VisitsTheMarkedPolygonsOfTheRangeInOrder) {
+  std::mt19937 rng(15);
+  std::memset(&S, 0, sizeof S);
+  for (uint8_t& b : S.PolyVisible) b = rng() % 7 == 0 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+  S.PolyVisible[0] = S.PolyVisible[15] = S.PolyVisible[16] = S.PolyVisible[7999] = 1;
+  const struct {
+    uint32_t first, end;
+  } ranges[] = {{0, 8000}, {0, 0}, {0, 1}, {0, 15}, {0, 16}, {0, 17}, {1, 16}, {15, 17}, {16, 16},
+                {17, 31}, {5, 9}, {100, 4000}, {7983, 8000}, {7999, 8000}, {8000, 8000}, {3, 7999}};
+  for (const auto& r : ranges) {
+    std::vector<uint32_t> want, got;
+    for (uint32_t p = r.first; p < r.end; ++p) {
+      if (S.PolyVisible[p]) want.push_back(p);
+    }
+    ForEachVisible(r.first, r.end, [&](uint32_t p) { got.push_back(p); });
+    EXPECT_EQ(got, want) << "range [" << r.first << ", " << r.end << ")";
   }
 }
 
