@@ -810,11 +810,17 @@ Part1 BuildPart1() {
         }
         if (pane && panes < 15) {
           // The panorama's own rasterizer rounds the corners to whole pixels
-          // and fell a pixel short of a mapped neighbour now and then: a pane
-          // reaches one and a half units under a pillar or the wall beside it
-          // (more is seen when the painter's order draws it over the pillar).
+          // and fell a pixel short of a mapped neighbour now and then, up to
+          // two where the screen's top edge clips the pane: a pane reaches
+          // four units under a pillar (seen from the waterworks or from the
+          // door, one and a half were under a pixel), one and a half under
+          // the wall beside the band, whose jambs cover no more (more of it
+          // is seen when the painter's order draws the pane over its
+          // neighbour; the scene's visibility counts a pane wherever it ties
+          // with what lies in its plane).
           auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
-          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.5f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.5f);
+          auto reach = [&](int k) { return isPane(k) ? 0.0f : (k >= 1 && k <= 7 ? 4.0f : 1.5f); };
+          V3 pa = a + X * reach(i - 1), pb = b - X * reach(i + 1);
           Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
@@ -1264,16 +1270,20 @@ Part1 BuildPart1() {
     // stays out of view while the look swings past north), round to the
     // east: down over the room, low over the water running through the
     // arch into the hall, and round to the door. Looking east, whatever lies beyond the east
-    // wall is deeper than the wall, so the painter's order holds.
+    // wall is deeper than the wall, so the painter's order holds. While the
+    // arch is in view the eye stays south of it: from the north the hall's
+    // window band showed through it far off and edge-on, a few pixels wide,
+    // its panes' edges cracked.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
     W(7850, {-486, 322, 252}, {-540, 540, 230}, 1.45f);
     W(7888, {-496, 345, 272}, {-430, 540, 170}, 1.50f);
-    W(7950, {-530, 395, 292}, {-380, 330, 190}, 1.55f);
-    W(8330, {-480, 420, 240}, {-330, 290, 190}, 1.50f);
-    W(8530, {-470, 255, 186}, {-316, 262, 196}, 1.45f);
-    W(8700, {-465, 320, 215}, {-316, 366, 228}, 1.40f);
+    W(7950, {-520, 400, 292}, {-380, 470, 190}, 1.55f);
+    W(8150, {-520, 300, 280}, {-420, 470, 150}, 1.55f);
+    W(8330, {-525, 220, 250}, {-380, 330, 175}, 1.50f);
+    W(8530, {-470, 224, 186}, {-316, 262, 196}, 1.45f);
+    W(8700, {-465, 226, 215}, {-316, 366, 228}, 1.40f);
     W(8830, {-455, 375, 238}, {-316, 370, 235}, 1.35f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
