@@ -785,7 +785,10 @@ Part1 BuildPart1() {
     // meet the wall's, the step's and the sign panel's.
     // (The step's brass at one repeat per 80 units: finer, its stripes
     // flickered seen across the hall.)
-    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 80);
+    // Its top edge carries the control room floor's corner at 390 too
+    // (seen from the waterworks through the arch, the T-joint cracked).
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 390, 200}, {45, 410, 200}, {45, 430, 200}},
+                7, 80);
     H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
     H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
