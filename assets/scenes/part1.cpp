@@ -1001,13 +1001,17 @@ Part1 BuildPart1() {
       for (int k = 0; k < 3; k++) {
         float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
         std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
-        std::vector<std::array<float, 2>> uv = {{{in, 1}}, {{1 - in, 1}}};
+        // The three strips span the texture once across the falls: each
+        // spanning all of it, its streaks were finer than a pixel and
+        // glinted on single ticks.
+        const float ua = k == 0 ? in : k / 3.0f, ub = k == 2 ? 1 - in : (k + 1) / 3.0f;
+        std::vector<std::array<float, 2>> uv = {{{ua, 1}}, {{ub, 1}}};
         if (k == 2)
-          for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
-        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 0}});
-        pts.push_back({-555, ya, z1}), uv.push_back({{in, 0}});
+          for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{ub, v(z0 + rowH * j)}});
+        pts.push_back({-555, yb, z1}), uv.push_back({{ub, 0}});
+        pts.push_back({-555, ya, z1}), uv.push_back({{ua, 0}});
         if (k == 0)
-          for (int j = 3; j >= 1; j--) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
+          for (int j = 3; j >= 1; j--) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{ua, v(z0 + rowH * j)}});
         Wk.AddPoly(pts, uv, 71, kTagScroll);
         outlet.push_back({-555, ya, z1});
       }
@@ -1280,14 +1284,20 @@ Part1 BuildPart1() {
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
-    W(7850, {-486, 322, 252}, {-540, 540, 230}, 1.45f);
-    W(7888, {-496, 345, 272}, {-430, 540, 170}, 1.50f);
-    W(7950, {-520, 400, 292}, {-380, 470, 190}, 1.55f);
-    W(8150, {-520, 300, 280}, {-420, 470, 150}, 1.55f);
-    W(8330, {-525, 220, 250}, {-380, 330, 175}, 1.50f);
+    // The turn from the outlet round past north is not hurried: turned
+    // fast this close to the wall, the wall's joints jumped across the
+    // screen.
+    // Then high in the south-west corner, the look over the room to the
+    // north-east with the arch's north side in view.
+    W(7880, {-490, 290, 255}, {-540, 520, 220}, 1.45f);
+    W(7930, {-505, 228, 275}, {-360, 380, 190}, 1.50f);
+    W(8040, {-522, 222, 292}, {-380, 400, 190}, 1.55f);
+    W(8350, {-525, 220, 250}, {-380, 330, 175}, 1.50f);
     W(8530, {-470, 224, 186}, {-316, 262, 196}, 1.45f);
-    W(8700, {-465, 226, 215}, {-316, 366, 228}, 1.40f);
-    W(8830, {-455, 375, 238}, {-316, 370, 235}, 1.35f);
+    // Round to the door with the look well north of the arch once the eye
+    // leaves the south side.
+    W(8700, {-465, 226, 215}, {-316, 400, 228}, 1.40f);
+    W(8830, {-455, 375, 238}, {-316, 382, 235}, 1.35f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
