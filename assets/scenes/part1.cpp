@@ -1297,7 +1297,7 @@ Part1 BuildPart1() {
     // Round to the door with the look well north of the arch once the eye
     // leaves the south side.
     W(8700, {-465, 226, 215}, {-316, 400, 228}, 1.40f);
-    W(8830, {-455, 375, 238}, {-316, 382, 235}, 1.35f);
+    W(8830, {-430, 378, 238}, {-316, 382, 235}, 1.25f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
