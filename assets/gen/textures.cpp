@@ -1467,13 +1467,15 @@ void DarkTrim(Tex& t) {
 // blobs that would jump.
 void Water(Tex& t, bool foam) {
   t.Each([&](int x, int y, float u, float v) {
-    // Fine streaks: narrow in u, long in v; seamless both ways.
-    float streak = Fbm2(u, v, 64, 2, 3, foam ? 702u : 701u);
+    // Fine streaks: narrow in u, long in v; seamless both ways. The cascade
+    // falls fast: its streaks and glints are longer than two steps, so no
+    // spot of spray shows on one tick only.
+    float streak = Fbm2(u, v, 64, foam ? 1 : 2, 3, foam ? 702u : 701u);
     float slow = Fbm2(u, v, 8, 1, 2, foam ? 704u : 705u);
     // Thin glints that wander a little across the flow.
     float wander = Fbm2(u, v, 4, 2, 2, foam ? 706u : 707u);
     float ripple = std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
-    float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, 3, 2, foam ? 708u : 709u));
+    float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, foam ? 1 : 3, 2, foam ? 708u : 709u));
     if (foam) {
       float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
       bool spray = white > 0.56f;

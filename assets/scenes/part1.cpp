@@ -833,7 +833,10 @@ Part1 BuildPart1() {
     // meet the wall's, the step's and the sign panel's.
     // (The step's brass at one repeat per 80 units: finer, its stripes
     // flickered seen across the hall.)
-    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 410, 200}, {45, 430, 200}}, 7, 80);
+    // Its top edge carries the control room floor's corner at 390 too
+    // (seen from the waterworks through the arch, the T-joint cracked).
+    H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 390, 200}, {45, 410, 200}, {45, 430, 200}},
+                7, 80);
     H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
     H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
@@ -858,11 +861,17 @@ Part1 BuildPart1() {
         }
         if (pane && panes < 15) {
           // The panorama's own rasterizer rounds the corners to whole pixels
-          // and fell a pixel short of a mapped neighbour now and then: a pane
-          // reaches one and a half units under a pillar or the wall beside it
-          // (more is seen when the painter's order draws it over the pillar).
+          // and fell a pixel short of a mapped neighbour now and then, up to
+          // two where the screen's top edge clips the pane: a pane reaches
+          // four units under a pillar (seen from the waterworks or from the
+          // door, one and a half were under a pixel), one and a half under
+          // the wall beside the band, whose jambs cover no more (more of it
+          // is seen when the painter's order draws the pane over its
+          // neighbour; the scene's visibility counts a pane wherever it ties
+          // with what lies in its plane).
           auto isPane = [](int k) { return k >= 1 && k <= 7 && (k % 2 == 1 || k == 4); };
-          V3 pa = a + X * (isPane(i - 1) ? 0.0f : 1.5f), pb = b - X * (isPane(i + 1) ? 0.0f : 1.5f);
+          auto reach = [&](int k) { return isPane(k) ? 0.0f : (k >= 1 && k <= 7 ? 4.0f : 1.5f); };
+          V3 pa = a + X * reach(i - 1), pb = b - X * reach(i + 1);
           Poly& p = H.AddPoly({pa, pb, pb + Z * 60, pa + Z * 60}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
                               j == 2 ? 32 : 64, kTagWindowA);
           for (auto& cn : p.c) cn.nomap = p.mat == 64;
@@ -1040,13 +1049,17 @@ Part1 BuildPart1() {
       for (int k = 0; k < 3; k++) {
         float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
         std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
-        std::vector<std::array<float, 2>> uv = {{{in, 1}}, {{1 - in, 1}}};
+        // The three strips span the texture once across the falls: each
+        // spanning all of it, its streaks were finer than a pixel and
+        // glinted on single ticks.
+        const float ua = k == 0 ? in : k / 3.0f, ub = k == 2 ? 1 - in : (k + 1) / 3.0f;
+        std::vector<std::array<float, 2>> uv = {{{ua, 1}}, {{ub, 1}}};
         if (k == 2)
-          for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{1 - in, v(z0 + rowH * j)}});
-        pts.push_back({-555, yb, z1}), uv.push_back({{1 - in, 0}});
-        pts.push_back({-555, ya, z1}), uv.push_back({{in, 0}});
+          for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{ub, v(z0 + rowH * j)}});
+        pts.push_back({-555, yb, z1}), uv.push_back({{ub, 0}});
+        pts.push_back({-555, ya, z1}), uv.push_back({{ua, 0}});
         if (k == 0)
-          for (int j = 3; j >= 1; j--) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{in, v(z0 + rowH * j)}});
+          for (int j = 3; j >= 1; j--) pts.push_back({-555, ya, z0 + rowH * j}), uv.push_back({{ua, v(z0 + rowH * j)}});
         Wk.AddPoly(pts, uv, 71, kTagScroll);
         outlet.push_back({-555, ya, z1});
       }
@@ -1312,17 +1325,27 @@ Part1 BuildPart1() {
     // stays out of view while the look swings past north), round to the
     // east: down over the room, low over the water running through the
     // arch into the hall, and round to the door. Looking east, whatever lies beyond the east
-    // wall is deeper than the wall, so the painter's order holds.
+    // wall is deeper than the wall, so the painter's order holds. While the
+    // arch is in view the eye stays south of it: from the north the hall's
+    // window band showed through it far off and edge-on, a few pixels wide,
+    // its panes' edges cracked.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
-    W(7850, {-486, 322, 252}, {-540, 540, 230}, 1.45f);
-    W(7888, {-496, 345, 272}, {-430, 540, 170}, 1.50f);
-    W(7950, {-530, 395, 292}, {-380, 330, 190}, 1.55f);
-    W(8330, {-480, 420, 240}, {-330, 290, 190}, 1.50f);
-    W(8530, {-470, 255, 186}, {-316, 262, 196}, 1.45f);
-    W(8700, {-465, 320, 215}, {-316, 366, 228}, 1.40f);
-    W(8830, {-455, 375, 238}, {-316, 370, 235}, 1.35f);
+    // The turn from the outlet round past north is not hurried: turned
+    // fast this close to the wall, the wall's joints jumped across the
+    // screen.
+    // Then high in the south-west corner, the look over the room to the
+    // north-east with the arch's north side in view.
+    W(7880, {-490, 290, 255}, {-540, 520, 220}, 1.45f);
+    W(7930, {-505, 228, 275}, {-360, 380, 190}, 1.50f);
+    W(8040, {-522, 222, 292}, {-380, 400, 190}, 1.55f);
+    W(8350, {-525, 220, 250}, {-380, 330, 175}, 1.50f);
+    W(8530, {-470, 224, 186}, {-316, 262, 196}, 1.45f);
+    // Round to the door with the look well north of the arch once the eye
+    // leaves the south side.
+    W(8700, {-465, 226, 215}, {-316, 400, 228}, 1.40f);
+    W(8830, {-430, 378, 238}, {-316, 382, 235}, 1.25f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);

@@ -87,7 +87,9 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
   std::vector<int> left(kH), right(kH);
   std::vector<PV> poly, clipped;
   int seeCount = 0;
-  auto draw = [&](int id, bool write) {
+  // `slack` below 1 lets a see-through face count pixels where it ties with
+  // what was drawn there (a face in the same plane).
+  auto draw = [&](int id, bool write, float slack = 1.0f) {
     // Near-plane clip as the engine does it.
     clipped.clear();
     size_t n = poly.size();
@@ -171,7 +173,7 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       float* zrow = invz->data() + y * kW;
       for (int x = l; x < r; x++) {
         float iz = float(ax * x + rowz);
-        if (iz > zrow[x]) {
+        if (write ? iz > zrow[x] : iz > zrow[x] * slack) {
           if (write) {
             zrow[x] = iz;
             idrow[x] = id;
@@ -187,17 +189,42 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
   std::fill(left.begin(), left.end(), INT_MAX / 2);
   std::fill(right.begin(), right.end(), INT_MIN / 2);
   const int masked = halfRate ? 3 : -1;
+  // Window panes reach under the pillars beside them, in their plane, and
+  // the engine draws the farther of the two first: where they overlap the
+  // depth test here picks either, tick by tick, so the faces in a pane's
+  // plane are also counted where they tie (else one with only that strip on
+  // the screen dropped out of the set for a tick: the sky popped off a
+  // pillar's edge, or a pillar's edge off the sky).
+  const float kTie = 1.0f - 1e-4f;
+  std::vector<bool> inPanePlane;
+  for (auto& ob : s.objects) {
+    std::vector<const Poly*> panes;
+    for (auto& q : ob.polys)
+      if (q.tag == kTagWindowA) panes.push_back(&q);
+    for (auto& p : ob.polys) {
+      bool in = false;
+      for (const Poly* q : panes) {
+        if (Dot(q->normal, p.normal) < 0.999f) continue;
+        V3 a = ob.verts[q->c[0].vi];
+        bool all = true;
+        for (auto& c : p.c) all = all && std::fabs(Dot(ob.verts[c.vi] - a, q->normal)) < 0.01f;
+        in = in || all;
+      }
+      inPanePlane.push_back(in);
+    }
+  }
   for (int pass = 0; pass < 2; pass++) {
     int id = 0, vbase = 0;
     for (auto& ob : s.objects) {
       for (auto& p : ob.polys) {
         bool see = p.mat == masked;
-        if (see == (pass == 1) && !Skipped(skips, id, frame)) {
+        bool tie = pass == 1 && !see && inPanePlane[size_t(id)];
+        if ((see == (pass == 1) || tie) && !Skipped(skips, id, frame)) {
           poly.clear();
           for (auto& c : p.c) poly.push_back(pv[vbase + c.vi]);
           seeCount = 0;
-          draw(id, !see);
-          if (see && seeCount > 0 && seen) seen->push_back({id, seeCount});
+          draw(id, !see && !tie, tie ? kTie : 1.0f);
+          if ((see || tie) && seeCount > 0 && seen) seen->push_back({id, seeCount});
         }
         id++;
       }
