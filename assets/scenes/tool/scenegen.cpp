@@ -90,6 +90,20 @@ int main(int argc, char** argv) {
                 s.objects[o].name.c_str(), p.mat, 1 / invz[y * 320 + x], v.x, v.y, v.z);
     return 0;
   }
+  if (a == "--poly") {
+    // Where polygons lie: object, material, tag and the centre of each.
+    const Scene& s = g->scene[std::atoi(argv[2]) - 1];
+    for (int k = 3; k < argc; k++) {
+      int id = std::atoi(argv[k]), o = 0, first = 0;
+      while (first + int(s.objects[o].polys.size()) <= id) first += int(s.objects[o].polys.size()), o++;
+      const Poly& p = s.objects[o].polys[id - first];
+      V3 c{0, 0, 0};
+      for (auto& cn : p.c) c = c + s.objects[o].verts[cn.vi] * (1.0f / p.c.size());
+      std::printf("polygon %d object %d (%s) material %d tag %d corners %zu centre (%.1f %.1f %.1f) normal (%.2f %.2f %.2f)\n", id, o,
+                  s.objects[o].name.c_str(), p.mat, p.tag, p.c.size(), c.x, c.y, c.z, p.normal.x, p.normal.y, p.normal.z);
+    }
+    return 0;
+  }
   if (a == "--clearance") {
     // Frames at which part one's eye comes within DIST of a polygon.
     float lim = argc > 2 ? float(std::atof(argv[2])) : 4.0f;
