@@ -1246,6 +1246,8 @@ Part1 BuildPart1() {
   // ---- Camera path ----
   Path path;
   auto W = [&](int f, V3 e, V3 t, float fov, float roll = 0) { path.w.push_back({f, e, t, fov, roll}); };
+  // A cut: the camera jumps to this key from the one before.
+  auto Cut = [&](int f, V3 e, V3 t, float fov, float roll = 0) { path.w.push_back({f, e, t, fov, roll, true}); };
   {
     // Opening: the emblem, then pull back into the hall.
     V3 t0{1755.755f, 329.579f, 239.098f};
@@ -1262,18 +1264,25 @@ Part1 BuildPart1() {
     W(1200, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
     W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
-    W(1800, {1290, 380, 242}, {1240, 300, 238}, 1.40f);
-    // The bronze doors in full view, far enough to see them whole, until
-    // they open; the knot chamber's palette comes in on its threshold.
+    // Back to the east end, high, for the length of the hall with the
+    // bronze doors far off. The gallery's second palette comes in with a
+    // cut in to them along the same line of sight (the tick between the
+    // two keys shows the eye half way, so the look must not turn). Then on
+    // to them, in full view, far enough to see them whole, until they
+    // open; the knot chamber's palette comes in on its threshold.
+    W(1690, {1420, 372, 260}, {1205, 330, 238}, 1.35f);
+    W(1800, {1432, 372, 262}, {1205, 330, 238}, 1.35f);
+    Cut(1801, {1341.2f, 355.2f, 252.4f}, {1205, 330, 238}, 1.30f);
     W(2050, {1310, 334, 242}, {1205, 330, 240}, 1.15f);
     W(2125, {1292, 331, 241}, {1205, 330, 241}, 1.08f);
     W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
-    // Knot chamber.
-    W(2320, {1168, 382, 262}, {1125, 330, 252}, 1.20f);
-    W(2420, {1085, 385, 268}, {1125, 330, 252}, 1.20f);
-    W(2560, {1070, 290, 250}, {1125, 330, 252}, 1.25f);
-    W(2700, {1050, 405, 245}, {980, 410, 245}, 1.35f);
-    // Long hall.
+    // Knot chamber: round the knot's north side, the eye on it, then on
+    // through the long hall's door as its palette comes in.
+    W(2310, {1172, 394, 262}, {1125, 330, 252}, 1.20f);
+    W(2390, {1108, 398, 258}, {1118, 330, 250}, 1.25f);
+    W(2501, {1049, 406, 248}, {975, 408, 248}, 1.35f);
+    // Long hall: slowly along its columns and frieze.
+    W(2680, {992, 424, 256}, {922, 388, 262}, 1.40f);
     W(2900, {930, 395, 250}, {860, 425, 255}, 1.45f);
     W(3090, {790, 410, 248}, {700, 410, 240}, 1.40f);
     // Machine hall, entered as its palette comes in.

@@ -1,6 +1,6 @@
 // Smooth camera paths: cubic Hermite splines through hand-placed points at
 // given frames, with tangents from the neighbours (zero at both ends, so the
-// camera eases in and out).
+// camera eases in and out), and cuts where a key says so.
 #pragma once
 
 #include <vector>
@@ -14,6 +14,10 @@ struct Waypoint {
   V3 eye, target;
   float fov;
   float roll = 0;
+  // The camera jumps to this key from the one before (a cut): nothing is
+  // interpolated across the jump, and the keys on either side take their
+  // tangents from their own side only.
+  bool cut = false;
 };
 
 struct Path {
