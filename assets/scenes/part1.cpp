@@ -1264,15 +1264,16 @@ Part1 BuildPart1() {
     W(1200, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
     W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
-    // Back to the east end, high, for the length of the hall with the
+    // Back to the east end for the length of the hall with the
     // bronze doors far off. The gallery's second palette comes in with a
     // cut in to them along the same line of sight (the tick between the
     // two keys shows the eye half way, so the look must not turn). Then on
     // to them, in full view, far enough to see them whole, until they
     // open; the knot chamber's palette comes in on its threshold.
-    W(1690, {1420, 372, 260}, {1205, 330, 238}, 1.35f);
-    W(1800, {1432, 372, 262}, {1205, 330, 238}, 1.35f);
-    Cut(1801, {1341.2f, 355.2f, 252.4f}, {1205, 330, 238}, 1.30f);
+    W(1680, {1425, 300, 250}, {1330, 350, 244}, 1.35f);
+    W(1800, {1436, 292, 246}, {1205, 330, 238}, 1.30f);
+    Cut(1801, {1343.6f, 307.2f, 242.8f}, {1205, 330, 238}, 1.30f);
+    W(1930, {1322, 328, 240}, {1205, 331, 242}, 1.22f);
     W(2050, {1310, 334, 242}, {1205, 330, 240}, 1.15f);
     W(2125, {1292, 331, 241}, {1205, 330, 241}, 1.08f);
     W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
