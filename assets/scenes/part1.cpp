@@ -1334,14 +1334,15 @@ Part1 BuildPart1() {
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
-    // The turn from the outlet round past north is not hurried: turned
-    // fast this close to the wall, the wall's joints jumped across the
+    // The turn from the outlet round past north is not hurried, and the
+    // eye backs away from the wall as it turns: turned fast this close to
+    // the wall, the wall's joints and the falls' streaks jumped across the
     // screen.
     // Then high in the south-west corner, the look over the room to the
     // north-east with the arch's north side in view, gliding east along the
     // south wall toward the arch.
-    W(7880, {-490, 290, 255}, {-540, 520, 220}, 1.45f);
-    W(7930, {-505, 228, 275}, {-360, 380, 190}, 1.50f);
+    W(7880, {-460, 300, 262}, {-540, 500, 225}, 1.45f);
+    W(7930, {-490, 228, 278}, {-360, 380, 190}, 1.50f);
     W(8060, {-480, 214, 298}, {-340, 340, 200}, 1.50f);
     W(8170, {-420, 218, 290}, {-316, 300, 200}, 1.45f);
     // From the arch the look drops steeply to the water below as it swings
@@ -1350,15 +1351,17 @@ Part1 BuildPart1() {
     // round past north to the door, the eye kept in the room's south half
     // while it turns (nearer the north wall a turn showed nothing but the
     // wall) and the look at one distance, so that it turns evenly. Only
-    // looking at the door does the eye go north of the arch, and it stays
-    // far enough back to see the door whole until it opens.
+    // looking at the door does the eye go north of the arch, straight in
+    // front of the door's north half with a narrow view, so that the arch
+    // stays out of the frame (the window band through it showed its panes'
+    // edges cracked), far enough back not to magnify the door.
     W(8260, {-440, 235, 285}, {-475, 330, 150}, 1.50f);
     W(8360, {-395, 265, 255}, {-545, 280, 235}, 1.45f);
     W(8460, {-400, 290, 245}, {-549, 277, 240}, 1.45f);
     W(8560, {-420, 300, 248}, {-495, 430, 195}, 1.45f);
     W(8660, {-450, 330, 244}, {-354, 445, 205}, 1.45f);
-    W(8740, {-448, 365, 230}, {-300, 380, 220}, 1.40f);
-    W(8830, {-440, 373, 224}, {-316, 373, 221}, 1.40f);
+    W(8740, {-450, 390, 230}, {-300, 392, 222}, 1.20f);
+    W(8830, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
