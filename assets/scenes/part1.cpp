@@ -1028,16 +1028,17 @@ Part1 BuildPart1() {
       if (row == 3) p.mat = 45;
       if (row == 4 && p.normal.x > 0.9f) p.mat = 47;
     }
-    const float in = 0.5f / 256;  // texture kept half a texel inside
     // The channel: water surface running east into the blob hall, banks.
     // The engine's scroll moves the pattern toward larger v and the streaks
     // run along v, so v grows along the flow (east) and u runs across it;
-    // foam only at the cascade's foot.
+    // foam only at the cascade's foot. A third of the texture spans the
+    // channel, as it does the falls: the whole of it made streaks finer
+    // than a pixel from the room's far side.
     for (int k = 0; k < 8; k++) {
       float xa = -555.0f + 29.875f * k, xb = xa + 29.875f;
       float va = (xa + 555) / 40, vb = (xb + 555) / 40;
       Wk.AddPoly({{xa, 230, 153}, {xb, 230, 153}, {xb, 270, 153}, {xa, 270, 153}},
-                 {{{in, va}}, {{in, vb}}, {{1 - in, vb}}, {{1 - in, va}}}, k == 0 ? 71 : 70, kTagScroll);
+                 {{{0, va}}, {{0, vb}}, {{1 / 3.0f, vb}}, {{1 / 3.0f, va}}}, k == 0 ? 71 : 70, kTagScroll);
     }
     // Cascade from the outlet into the channel, three strips (the engine's
     // eleven flowing faces): the wall's row corners on the slot's sides are
@@ -1049,10 +1050,11 @@ Part1 BuildPart1() {
       for (int k = 0; k < 3; k++) {
         float ya = 230.0f + 40.0f * k / 3, yb = 230.0f + 40.0f * (k + 1) / 3;
         std::vector<V3> pts = {{-555, ya, z0}, {-555, yb, z0}};
-        // The three strips span the texture once across the falls: each
-        // spanning all of it, its streaks were finer than a pixel and
-        // glinted on single ticks.
-        const float ua = k == 0 ? in : k / 3.0f, ub = k == 2 ? 1 - in : (k + 1) / 3.0f;
+        // The three strips span a third of the texture across the falls
+        // (it tiles across the flow): spanning all of it, its streaks were
+        // finer than a pixel from across the room and glinted on single
+        // ticks.
+        const float ua = k / 9.0f, ub = (k + 1) / 9.0f;
         std::vector<std::array<float, 2>> uv = {{{ua, 1}}, {{ub, 1}}};
         if (k == 2)
           for (int j = 1; j < 4; j++) pts.push_back({-555, yb, z0 + rowH * j}), uv.push_back({{ub, v(z0 + rowH * j)}});
@@ -1342,20 +1344,34 @@ Part1 BuildPart1() {
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
-    // The turn from the outlet round past north is not hurried: turned
-    // fast this close to the wall, the wall's joints jumped across the
+    // The turn from the outlet round past north is not hurried, and the
+    // eye backs away from the wall as it turns: turned fast this close to
+    // the wall, the wall's joints and the falls' streaks jumped across the
     // screen.
     // Then high in the south-west corner, the look over the room to the
-    // north-east with the arch's north side in view.
-    W(7880, {-490, 290, 255}, {-540, 520, 220}, 1.45f);
-    W(7930, {-505, 228, 275}, {-360, 380, 190}, 1.50f);
-    W(8040, {-522, 222, 292}, {-380, 400, 190}, 1.55f);
-    W(8350, {-525, 220, 250}, {-380, 330, 175}, 1.50f);
-    W(8530, {-470, 224, 186}, {-316, 262, 196}, 1.45f);
-    // Round to the door with the look well north of the arch once the eye
-    // leaves the south side.
-    W(8700, {-465, 226, 215}, {-316, 400, 228}, 1.40f);
-    W(8830, {-430, 378, 238}, {-316, 382, 235}, 1.25f);
+    // north-east with the arch's north side in view, gliding east along the
+    // south wall toward the arch.
+    W(7880, {-460, 300, 262}, {-540, 500, 225}, 1.45f);
+    W(7930, {-490, 228, 278}, {-360, 380, 190}, 1.50f);
+    W(8060, {-480, 214, 298}, {-340, 340, 200}, 1.50f);
+    W(8170, {-420, 218, 290}, {-316, 300, 200}, 1.45f);
+    // From the arch the look drops steeply to the water below as it swings
+    // round (the arch seen at the frame's edge flickered between the halls'
+    // walls), rises to the falls, then swings back
+    // round past north to the door, the eye kept in the room's south half
+    // while it turns (nearer the north wall a turn showed nothing but the
+    // wall) and the look at one distance, so that it turns evenly. Only
+    // looking at the door does the eye go north of the arch, straight in
+    // front of the door's north half with a narrow view, so that the arch
+    // stays out of the frame (the window band through it showed its panes'
+    // edges cracked), far enough back not to magnify the door.
+    W(8260, {-440, 235, 285}, {-475, 330, 150}, 1.50f);
+    W(8360, {-395, 265, 255}, {-545, 280, 235}, 1.45f);
+    W(8460, {-400, 290, 245}, {-549, 277, 240}, 1.45f);
+    W(8560, {-420, 300, 248}, {-495, 430, 195}, 1.45f);
+    W(8660, {-450, 330, 244}, {-354, 445, 205}, 1.45f);
+    W(8740, {-450, 390, 230}, {-300, 392, 222}, 1.20f);
+    W(8830, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
