@@ -777,7 +777,13 @@ Part1 BuildPart1() {
     Room(T, r);
     // A screen wall across the room keeps the two doors out of each other's
     // sight; the plaque and the poster are set into its east face.
-    Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2D);
+    // Its faces are left whole by the count fitting: cut in two, their
+    // diagonal showed pinholes of the void in the view past its west face.
+    {
+      size_t from = T.polys.size();
+      Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2D);
+      for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
+    }
     for (int k = 0; k < 2; k++) {
       float y0 = k ? 337.5f : 290.0f, y1 = k ? 385.0f : 337.5f, y = 300.0f + 45 * k;
       InsetPicture(T, [](const void*, float sx, float z) { return V3{135, sx, z}; }, nullptr, {y0, 200, y1, 280},
