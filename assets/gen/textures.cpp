@@ -1265,14 +1265,15 @@ void CloudMural(Tex& t) {
 }
 
 // Control screens: one display in three variants, cycled every drawn frame.
-// Only shades move between them (scan lines, the trace's glow, the cursor,
-// the status lamp), never a shape, so that the cycle reads as a live readout
+// The tube glows in the chapter's accent, the bars in cyan. Only shades
+// move between the variants (scan lines, the trace's glow, the cursor, the
+// status lamp), never a shape, so that the cycle reads as a live readout
 // and no detail shows for one frame and goes.
 void Screen(Tex& t, int frame) {
   t.Each([&](int x, int y, float, float) {
     bool scan = ((y + frame) & 1) == 0;
-    t.R(x, y) = kEnergy;
-    t.V(x, y) = scan ? 0.08f : 0.04f;
+    t.R(x, y) = kAccent;
+    t.V(x, y) = scan ? 0.12f : 0.07f;
     if (x < 150 && ((x - 16) % 32 == 0 || (y - 16) % 32 == 0)) t.V(x, y) = 0.2f;
   });
   // The trace, upper left.
@@ -1284,11 +1285,16 @@ void Screen(Tex& t, int frame) {
       if (d < 4) t.V(x, y) = std::max(t.V(x, y), glow * (1.f - d / 5));
     }
   }
-  // The bars, lower left.
+  // The bars, lower left, side by side, plain with a bright cap: striped
+  // row by row or with gaps between them, they were finer than a pixel on
+  // the far screens and shimmered as the camera moved.
   for (int b = 0; b < 6; ++b) {
     int h = 30 + int(HashUnit(b, 0, 601) * 70);
     for (int y = 236 - h; y < 236; ++y)
-      for (int x = 20 + b * 21; x < 34 + b * 21; ++x) t.V(x, y) = 0.55f + 0.2f * ((y & 1) == 0);
+      for (int x = 20 + b * 21; x < 41 + b * 21; ++x) {
+        t.R(x, y) = kEnergy;
+        t.V(x, y) = y < 240 - h ? 0.8f : 0.62f;
+      }
   }
   // The log, right, its last line waiting at the cursor.
   for (int line = 0; line < 15; ++line) {

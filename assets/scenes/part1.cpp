@@ -755,6 +755,7 @@ Part1 BuildPart1() {
   }
   // ---- Control room (chapter 8) ----
   {
+    const size_t first = T.polys.size();
     RoomSpec r;
     r.lo = {45, 250, 200};
     r.hi = {205, 410, 280};
@@ -767,7 +768,7 @@ Part1 BuildPart1() {
     r.wallMat = 5;
     r.tile = 60;
     r.doors[1] = {{2, 0, 3, 4}};  // from the ring
-    r.doors[0] = {{3, 0, 4, 4}};  // to the blob hall
+    r.doors[0] = {{3, 0, 4, 4}, {0, 1, 3, 3}};  // to the blob hall; the sky monitor
     // The screens and gauges fill wall cells of their own with a bezel round
     // them, all in the wall's plane: set in front of panels they straddled,
     // the painter's order drew a panel over them now and then.
@@ -776,7 +777,13 @@ Part1 BuildPart1() {
     Room(T, r);
     // A screen wall across the room keeps the two doors out of each other's
     // sight; the plaque and the poster are set into its east face.
-    Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2D);
+    // Its faces are left whole by the count fitting: cut in two, their
+    // diagonal showed pinholes of the void in the view past its west face.
+    {
+      size_t from = T.polys.size();
+      Box(T, {115, 290, 200}, {135, 385, 280}, 8, 40, 0x2D);
+      for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
+    }
     for (int k = 0; k < 2; k++) {
       float y0 = k ? 337.5f : 290.0f, y1 = k ? 385.0f : 337.5f, y = 300.0f + 45 * k;
       InsetPicture(T, [](const void*, float sx, float z) { return V3{135, sx, z}; }, nullptr, {y0, 200, y1, 280},
@@ -791,13 +798,37 @@ Part1 BuildPart1() {
       float x = 45.0f + 40 * k;
       InsetPicture(T, [](const void*, float sx, float z) { return V3{-sx, 250, z}; }, nullptr, {-x - 40, 220, -x, 260},
                    {-x - 35, 222, -x - 5, 258}, 60, 68, 40);
-      Box(T, {x + 7, 262, 200}, {x + 33, 274, 218}, 61, 26, 0x2E);
+      // (The buttons at half a panel per desk top: finer, they twinkled
+      // seen across the desks.)
+      Box(T, {x + 7, 262, 200}, {x + 33, 274, 218}, 61, 52, 0x2E);
+    }
+    // The sky monitor on the west wall, beside the door to the blob hall:
+    // the view outside, a band of sky and cloud round the horizon, so that
+    // the turn from the screens to the gauges passes over a picture and not
+    // a bare wall. Seen from the room, screen x is y.
+    {
+      size_t at = T.polys.size();
+      InsetPicture(T, [](const void*, float sx, float z) { return V3{45, sx, z}; }, nullptr, {250, 220, 370, 260},
+                   {255, 224, 365, 256}, 65, 68, 40, {{290, 220}, {330, 220}, {290, 260}, {330, 260}});
+      // Rows 76-148 of the panorama: sky, the horizon and the tops of the
+      // clouds (their streaky undersides shimmered seen small).
+      const float v0 = 1 - 148 / 256.0f, v1 = 1 - 76 / 256.0f;
+      Poly& p = T.polys[at];
+      p.c[0].v = p.c[1].v = v0;
+      p.c[2].v = p.c[3].v = v1;
     }
     // Gauges and the clock along the north wall.
     for (int k = 0; k < 3; k++) {
       float x = 45.0f + 40 * k;
       InsetPicture(T, [](const void*, float sx, float z) { return V3{sx, 410, z}; }, nullptr, {x, 220, x + 40, 260},
                    {x + 5, 225, x + 35, 255}, k == 1 ? 33 : 62, 68, 40);
+    }
+    // The west wall backs onto the blob hall's east wall in the same plane:
+    // a double-sided copy of one of its faces would fight that wall in the
+    // painter's order, so the count fitting leaves them whole.
+    for (size_t k = first; k < T.polys.size(); k++) {
+      Poly& p = T.polys[k];
+      if (p.tag == kTagNone && p.normal.x > 0.9f && std::fabs(T.verts[p.c[0].vi].x - r.lo.x) < 0.5f) p.tag = kTagKeep;
     }
   }
   // ---- Blob hall (object 1, chapter 9) ----
@@ -1098,7 +1129,7 @@ Part1 BuildPart1() {
       {{650, 230, 330}, 2, 3150, 4150},  {{650, 430, 330}, 2, 3150, 4150},
       {{480, 430, 200}, 1, 3150, 4150},  {{700, 200, 300}, 2, 3150, 4150},
       {{285, 310, 278}, 1, 4650, 5300},  {{285, 310, 210}, 3, 0, 0},
-      {{125, 330, 270}, 2, 5150, 6400},  {{90, 380, 210}, 1, 5150, 6400},
+      {{80, 320, 270}, 2, 5150, 6400},  {{90, 380, 210}, 1, 5150, 6400},
       {{160, 380, 210}, 1, 5150, 6400},  {{-135, 250, 370}, 0, 6300, 7500},
       {{-135, 410, 370}, 0, 6300, 7500}, {{-250, 330, 370}, 0, 8900, 9650},
       {{-440, 330, 330}, 2, 7600, 9100}, {{560, 250, 160}, 4, 0, 0},

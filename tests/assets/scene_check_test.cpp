@@ -601,6 +601,93 @@ TEST(SceneFiles, StaticHallsHaveNoTJoints) {
   EXPECT_EQ(joints, 0);
 }
 
+TEST(SceneFiles, StaticHallsDoNotOverlapInAPlane) {
+  // Two faces of different halls in one plane, facing the same way and
+  // overlapping, tie in the painter's order: now one is drawn over the
+  // other, now the other way round (a room's wall backing onto the next
+  // hall's, copied double-sided by the count fitting, showed through).
+  NEED_SCENES();
+  const Scene& s = One();
+  const std::vector<int> halls = {0, 1, 2, 4, 5, 7, 40};
+  struct Face {
+    int object;
+    uint32_t poly;
+    std::vector<std::array<float, 2>> pts;  // in the plane, counter-clockwise
+  };
+  std::map<std::tuple<int, int, long>, std::vector<Face>> planes;  // axis, side, offset in 1/8 units
+  for (int o : halls)
+    for (uint32_t p = s.objects[o].firstP; p < s.objects[o].firstP + s.objects[o].nP; p++) {
+      const PolyRec& pr = s.polys[p];
+      std::vector<std::array<float, 3>> w;
+      for (uint32_t k = 0; k < pr.nC; k++) {
+        uint32_t v = s.corners[pr.firstC + k].v;
+        w.push_back({s.verts[3 * v], s.verts[3 * v + 1], s.verts[3 * v + 2]});
+      }
+      // Newell's normal.
+      float n[3] = {0, 0, 0};
+      for (size_t k = 0; k < w.size(); k++) {
+        const auto &a = w[k], &b = w[(k + 1) % w.size()];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+      }
+      float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len < 1e-6f) continue;
+      int axis = -1;
+      for (int a = 0; a < 3; a++)
+        if (std::fabs(n[a]) > 0.999f * len) axis = a;
+      if (axis < 0) continue;
+      int side = n[axis] > 0 ? 1 : -1;
+      // The two other axes, in an order that keeps the face counter-clockwise.
+      int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      Face f{o, p, {}};
+      for (const auto& q : w) f.pts.push_back(side > 0 ? std::array<float, 2>{q[u], q[v]} : std::array<float, 2>{q[v], q[u]});
+      planes[{axis, side, std::lround(w[0][axis] * 8)}].push_back(f);
+    }
+  // The area two convex faces share: one clipped by the other's edges.
+  auto shared = [](std::vector<std::array<float, 2>> a, const std::vector<std::array<float, 2>>& b) {
+    for (size_t k = 0; k < b.size() && !a.empty(); k++) {
+      auto p = b[k], q = b[(k + 1) % b.size()];
+      auto in = [&](const std::array<float, 2>& r) {
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+      };
+      std::vector<std::array<float, 2>> out;
+      for (size_t i = 0; i < a.size(); i++) {
+        auto c = a[i], d = a[(i + 1) % a.size()];
+        float ic = in(c), id = in(d);
+        if (ic >= 0) out.push_back(c);
+        if ((ic >= 0) != (id >= 0)) {
+          float t = ic / (ic - id);
+          out.push_back({c[0] + (d[0] - c[0]) * t, c[1] + (d[1] - c[1]) * t});
+        }
+      }
+      a = out;
+    }
+    float area = 0, lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (size_t i = 0; i < a.size(); i++) {
+      const auto &c = a[i], &d = a[(i + 1) % a.size()];
+      area += c[0] * d[1] - d[0] * c[1];
+      for (int k = 0; k < 2; k++) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+    // A strip narrower than a unit is an edge tucked under its neighbour's
+    // to close the seam, not a face drawn over another.
+    if (a.empty() || std::min(hi[0] - lo[0], hi[1] - lo[1]) < 1) return 0.f;
+    return std::fabs(area) / 2;
+  };
+  int fights = 0;
+  for (const auto& [plane, faces] : planes)
+    for (size_t i = 0; i < faces.size(); i++)
+      for (size_t j = i + 1; j < faces.size(); j++) {
+        if (faces[i].object == faces[j].object) continue;
+        float area = shared(faces[i].pts, faces[j].pts);
+        if (area > 0.01f && ++fights <= 5)
+          ADD_FAILURE() << "polygons " << faces[i].poly << " (object " << faces[i].object << ") and " << faces[j].poly
+                        << " (object " << faces[j].object << ") share " << area << " square units of the plane "
+                        << "axis " << std::get<0>(plane) << " at " << std::get<2>(plane) / 8.0;
+      }
+  EXPECT_EQ(fights, 0);
+}
+
 TEST(SceneRoles, EventPolygonsAreSeenWhenTheScriptNamesThem) {
   NEED_SCENES();
   struct Event {
