@@ -30,11 +30,14 @@ Waypoint Path::At(float f) const {
   float span = float(b.frame - a.frame);
   float s = (f - a.frame) / span;
   // Tangents per frame, scaled to the segment; zero at the ends.
+  // At a shot's first or last point the tangent looks at its own side only.
   auto tangent = [&](size_t k, auto get) {
     using T = decltype(get(w[0]));
     if (k == 0 || k + 1 >= n) return get(w[k]) * 0.0f;
-    T d = get(w[k + 1]) - get(w[k - 1]);
-    return d * (1.0f / float(w[k + 1].frame - w[k - 1].frame));
+    size_t lo = w[k].cut ? k : k - 1, hi = w[k + 1].cut ? k : k + 1;
+    if (lo == hi) return get(w[k]) * 0.0f;
+    T d = get(w[hi]) - get(w[lo]);
+    return d * (1.0f / float(w[hi].frame - w[lo].frame));
   };
   auto eye = [](const Waypoint& p) { return p.eye; };
   auto tgt = [](const Waypoint& p) { return p.target; };

@@ -14,6 +14,9 @@ struct Waypoint {
   V3 eye, target;
   float fov;
   float roll = 0;
+  // Starts a new shot: the camera jumps here from the previous point in one
+  // frame, and the curves on either side do not bend toward each other.
+  bool cut = false;
 };
 
 struct Path {
