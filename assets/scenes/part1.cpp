@@ -7,6 +7,7 @@
 // Units are decimetres; z is up.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 
 #include "kit.h"
@@ -652,7 +653,11 @@ Part1 BuildPart1() {
     r.wallMat = 75;
     r.tile = 40;
     r.walls[0] = r.walls[1] = false;
+    size_t from = T.polys.size();
     Room(T, r);
+    // Left whole by the count fitting: the eye looks up at the ceiling from
+    // close by, and a cut across a cell cracked there now and then.
+    for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
     Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
     // A step at the machine hall's end, reaching down behind the sill and
     // sideways behind the jambs: the camera rises past the floor's level
@@ -667,88 +672,132 @@ Part1 BuildPart1() {
     V3 c{285, 310, 200};
     const float R = 80;
     const int n = 45;
-    // Lower wall in 15 segments, two left open as doorways (east and west).
-    // The panes above are filled with the panorama, whose edges do not meet
-    // a face's pixel for pixel: the wall below and the band above reach half
-    // a unit over them, so that no crack of void shows between.
-    auto lower = Ring(c, R, 45, 0);
-    for (int i = 0; i < 45; i++) {
-      if (i == 0 || i == 44 || i == 22 || i == 23) continue;  // east (toward the passage) and west
-      V3 a = lower[i], b = lower[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 40.5f, b + Z * 40.5f}, 41, 30);
-    }
-    // The passage is wider than the doorway's chord: floor, ceiling and
-    // wall pieces close the gap between its square end and the ring, on
-    // both sides (they left a crack of void along the floor).
-    for (int side = 0; side < 2; side++) {
-      const float wy = side ? 290.0f : 330.0f;  // the passage's wall
-      V3 d = lower[side ? 44 : 1], far = lower[side ? 43 : 2];
-      float t = (wy - d.y) / (far.y - d.y);
-      V3 w{d.x + (far.x - d.x) * t, wy, 200};  // the ring's wall meets the passage's
-      V3 e{365, 310, 200}, m{365, wy, 200};
-      // The ring's wall bends into the gap at d: two triangles each.
-      for (auto tri : {std::vector<V3>{e, d, m}, std::vector<V3>{d, w, m}}) {
-        if (!side) std::swap(tri[1], tri[2]);
-        T.AddPlanar(tri, 76, 40);
-        T.AddPlanar({tri[0] + Z * 40, tri[2] + Z * 40, tri[1] + Z * 40}, 68, 40);
-      }
-      if (side)
-        T.AddPlanar({m, w, w + Z * 40, m + Z * 40}, 75, 40);
-      else
-        T.AddPlanar({w, m, m + Z * 40, w + Z * 40}, 75, 40);
-    }
-    // The control room's doorway (y 290-330 in its wall at x 205) lies a
-    // little outside the ring's chords: the floor between them is filled up
-    // to the ring's corners, and jambs close the sides (the threshold showed
-    // a wedge of void).
+    // The ring's outline, counter-clockwise from above: each door is one
+    // segment as wide as the room beyond it. The passage's walls, floor and
+    // ceiling run on to the ring's wall (from the passage, past its corners,
+    // the eye saw the backs of the ring's wall beside the door); the control
+    // room's door ends it at the corners of that room's wall (x 205), so
+    // floor, walls and ceiling meet theirs edge to edge. The west half, the
+    // one the eye looks at, holds eight wide panes, four each side of the
+    // control room's door; the east half, behind the eye, narrow ones.
+    const float door = std::asin(20 / R);                 // half the angle of a door's chord
+    const float wideFrom = 70 * kPi / 180;                // where the wide panes begin north
+    const float northEnd = kPi - door, southStart = kPi + door;
+    const float wideTo = 2 * kPi - wideFrom;              // and end south
+    std::vector<V3> col;                                  // n columns, segment i runs col[i] to col[i + 1]
+    std::vector<int> kind;                                // 0 narrow, 1 wide, 2 east door, 3 west door
+    auto at = [&](float a) { return V3{c.x + R * std::cos(a), c.y + R * std::sin(a), c.z}; };
+    col.push_back(at(-door)), kind.push_back(2);  // the passage's door
+    col.push_back(at(door));
+    const int eastN = 18, eastS = 17;  // narrow panes north and south of the passage
+    for (int k = 1; k < eastN; k++) col.push_back(at(door + (wideFrom - door) * k / eastN));
+    for (int k = 0; k < eastN; k++) kind.push_back(0);
+    for (int k = 0; k < 4; k++) col.push_back(at(wideFrom + (northEnd - wideFrom) * k / 4)), kind.push_back(1);
+    col.push_back({205, 330, 200}), kind.push_back(3);  // the control room's door
+    col.push_back({205, 290, 200});
+    for (int k = 1; k < 4; k++) col.push_back(at(southStart + (wideTo - southStart) * k / 4));
+    for (int k = 0; k < 4; k++) kind.push_back(1);
+    for (int k = 0; k < eastS; k++) col.push_back(at(wideTo + (2 * kPi - door - wideTo) * k / eastS)), kind.push_back(0);
+    if (int(col.size()) != n || int(kind.size()) != n) throw std::runtime_error("ring outline");
+    auto next = [&](int i) { return col[(i + 1) % n]; };
     {
-      const float wx = 205;
-      auto cross = [&](int i, float wy) {  // where wall segment i meets y = wy
-        V3 a = lower[i], b = lower[i + 1];
-        float t = (wy - a.y) / (b.y - a.y);
-        return V3{a.x + (b.x - a.x) * t, wy, 200};
-      };
-      V3 wn = cross(20, 330), ws = cross(24, 290);
-      V3 m0{wx, 330, 200}, m1{wx, 310, 200}, m2{wx, 290, 200};
-      const std::vector<std::vector<V3>> floor = {
-          {m0, wn, lower[21]}, {m0, lower[21], lower[22]}, {m0, lower[22], m1}, {m1, lower[22], lower[23]},
-          {m1, lower[23], m2}, {m2, lower[23], lower[24]}, {m2, lower[24], ws}};
-      for (auto tri : floor) {
-        // Counter-clockwise from above.
-        if (Cross(tri[1] - tri[0], tri[2] - tri[0]).z < 0) std::swap(tri[1], tri[2]);
-        T.AddPlanar(tri, 46, 40);
+      const float x0 = col[0].x, x1 = 365;
+      T.AddPlanar({{x1, 290, 200}, {x0, 290, 200}, {x0, 290, 240}, {x1, 290, 240}}, 75, 40);
+      T.AddPlanar({{x0, 330, 200}, {x1, 330, 200}, {x1, 330, 240}, {x0, 330, 240}}, 75, 40);
+      T.AddPlanar({{x0, 290, 200}, {x1, 290, 200}, {x1, 330, 200}, {x0, 330, 200}}, 76, 40);
+      T.AddPlanar({{x0, 330, 240}, {x1, 330, 240}, {x1, 290, 240}, {x0, 290, 240}}, 68, 40);
+    }
+    // The balustrade in every segment but the doors. The panes above are
+    // filled with the panorama, whose edges do not meet a face's pixel for
+    // pixel: the wall below and the band above reach two units over them,
+    // so that no crack of void shows between, even across the ring.
+    for (int i = 0; i < n; i++) {
+      if (kind[i] >= 2) continue;
+      V3 a = col[i], b = next(i);
+      T.AddPlanar({b, a, a + Z * 42, b + Z * 42}, 41, 30);
+    }
+    // Floor and ceiling as fans over the outline, in large hexagons and
+    // gores: the grout and the dome's stars, seen across the ring at a low
+    // angle, flickered at the texture's own scale.
+    {
+      const float span = 300;
+      auto uv = [&](V3 p) { return std::array<float, 2>{0.5f + (p.x - c.x) / span, 0.5f + (p.y - c.y) / span}; };
+      for (int i = 0; i < n; i++) {
+        V3 a = col[i], b = next(i), h = Z * 95;
+        T.AddPoly({c, a, b}, {uv(c), uv(a), uv(b)}, 57);
+        T.AddPoly({c + h, b + h, a + h}, {uv(c), uv(b), uv(a)}, 58);
       }
-      T.AddPlanar({m0, wn, wn + Z * 80, m0 + Z * 80}, 5, 40);  // facing -y
-      T.AddPlanar({ws, m2, m2 + Z * 80, ws + Z * 80}, 5, 40);  // facing +y
     }
-    // Floor and ceiling as fans; a dome band above the panes.
-    Fan(T, c, R, 45, 57, true);
-    Fan(T, c + Z * 95, R, 45, 58, false);
-    auto top = Ring(c + Z * 79.5f, R, n);
-    for (int i = 0; i < 45; i++) {
-      V3 a = top[i], b = top[(i + 1) % 45];
-      T.AddPlanar({b, a, a + Z * 15.5f, b + Z * 15.5f}, i % 2 ? 21 : 59, 30);
+    // A band under the dome, over the panes; over the control room's door it
+    // is the lintel.
+    for (int i = 0; i < n; i++) {
+      V3 a = col[i] + Z * 78, b = next(i) + Z * 78;
+      T.AddPlanar({b, a, a + Z * 17, b + Z * 17}, i % 2 ? 21 : 59, 30);
     }
-    // Pane ring: 45 panes, 90 vertices, facing inward.
+    // Mullions: a bar in front of each joint between wide panes, where the
+    // panorama's horizon steps by a few rows from one pane's offset to the
+    // next, and at the wide panes' ends; the control room's door gets jambs
+    // the same way. They stand a little inside the panes, so that their
+    // farthest corner is nearer than the panes' and the painter's order
+    // draws them after.
+    auto mullion = [&](V3 p, float z0, float z1, float half, float in) {
+      V3 r = Norm(V3{c.x - p.x, c.y - p.y, 0});
+      V3 t{-r.y, r.x, 0};
+      V3 m = p + r * in;
+      T.AddPlanar({m - t * half + Z * z0, m + t * half + Z * z0, m + t * half + Z * z1, m - t * half + Z * z1}, 21, 30);
+    };
+    for (int i = 0; i < n; i++) {
+      bool wideHere = kind[i] == 1 || kind[(i + n - 1) % n] == 1;
+      if (!wideHere) continue;
+      if (kind[i] == 3 || kind[(i + n - 1) % n] == 3)
+        mullion(col[i], 0, 80, 1.5f, 2.0f);  // a jamb of the door
+      else
+        mullion(col[i], 37, 83, 1.5f, 2.0f);
+    }
+    // The control room's side of the door: its upper half closed by a wall
+    // piece, which hides the back of the pane over the door (the pane faces
+    // outward, so from the ring the door is open to the band). Its sides
+    // carry the control room wall's corners at 260.
+    T.AddPlanar({{205, 290, 240}, {205, 290, 260}, {205, 290, 280}, {205, 330, 280}, {205, 330, 260}, {205, 330, 240}},
+                5, 40);
+    // Pane ring: 45 panes, 90 vertices. Pane j becomes polygon 5248 + j,
+    // whose panorama the engine shifts by its own vertical offset (these
+    // values, in rows times eight). The wide panes take eight offsets within
+    // nine rows of each other, in order from the door outward, so that the
+    // horizon steps by a few rows at a mullion and no more; the narrow ones,
+    // never in view, take the rest.
     Object& W = B.Ob(40);
-    auto lo = Ring(c + Z * 40, R, n), hi = Ring(c + Z * 80, R, n);
-    // Pane j becomes polygon 5248 + j, whose panorama the engine shifts by
-    // its own vertical offset (these values, in rows times eight). The panes
-    // go round the ring in order of offset, up one side and down the other,
-    // so that the horizon moves a few rows from pane to pane and never jumps.
     const int offsets[45] = {-496, -294, 440,  444,  482, 298, 214,  150,  -16, -4,   280,  -480,
                              132,  148,  42,   -90,  -418, -352, 484, -204, -458, 410, -256, 322,
                              -334, 154,  72,   190,  220,  170,  -416, 424, 280,  422,  498,  -468,
                              158,  400,  100,  -456, -136, -408, 280, 404,  -272};
-    int rank[45];
-    for (int j = 0; j < n; j++) rank[j] = j;
-    std::stable_sort(rank, rank + n, [&](int a, int b) { return offsets[a] < offsets[b]; });
+    std::vector<int> wideSegs, narrowSegs;
+    int westDoor = -1;
+    for (int i = 0; i < n; i++) {
+      if (kind[i] == 1) wideSegs.push_back(i);
+      if (kind[i] == 0 || kind[i] == 2) narrowSegs.push_back(i);
+      if (kind[i] == 3) westDoor = i;
+    }
+    // North from its far end to the door, then south from the door.
+    const int widePane[8] = {6, 29, 25, 13, 7, 36, 27, 28};
+    {
+      auto rows = [&](int j) { return offsets[j] >> 3; };
+      auto [lo, hi] = std::minmax_element(widePane, widePane + 8, [&](int a, int b) { return rows(a) < rows(b); });
+      if (rows(*hi) - rows(*lo) > 9) throw std::runtime_error("ring: the wide panes' horizons spread too far");
+    }
     int where[45];
-    for (int r = 0; r < n; r++) where[rank[r]] = r % 2 == 0 ? r / 2 : n - 1 - r / 2;
+    std::fill(where, where + n, -1);
+    for (int k = 0; k < 8; k++) where[widePane[k]] = wideSegs[size_t(k)];
+    where[12] = westDoor;
+    size_t next2 = 0;
+    for (int j = 0; j < n; j++)
+      if (where[j] < 0) where[j] = narrowSegs[next2++];
     for (int j = 0; j < n; j++) {
-      int i = where[j], k = (i + 1) % n;
-      Poly& p = W.AddPoly({lo[k], lo[i], hi[i], hi[k]}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
-                          i % 3 == 1 ? 32 : 64, kTagRingPane);
+      int i = where[j];
+      V3 lo0 = col[i] + Z * 40, lo1 = next(i) + Z * 40, hi0 = col[i] + Z * 80, hi1 = next(i) + Z * 80;
+      std::vector<V3> pts = {lo1, lo0, hi0, hi1};
+      if (i == westDoor) pts = {lo0, lo1, hi1, hi0};
+      Poly& p = W.AddPoly(pts, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, i % 3 == 1 ? 32 : 64, kTagRingPane);
       for (auto& cn : p.c) cn.nomap = p.mat == 64;
     }
     B.Static(40);
@@ -1337,17 +1386,37 @@ Part1 BuildPart1() {
     W(4440, {555, 424, 62}, {585, 330, 42}, 1.65f);
     W(4530, {560, 395, 128}, {560, 380, 200}, 1.55f);
     W(4590, {520, 330, 205}, {460, 310, 220}, 1.45f);
-    // Dark passage into the ring, each on its own palette.
-    W(4652, {445, 310, 220}, {400, 310, 220}, 1.35f);
-    W(4733, {365, 310, 222}, {300, 310, 225}, 1.25f);
-    W(4810, {328, 310, 232}, {285, 290, 262}, 1.40f);
-    W(4950, {285, 330, 262}, {230, 250, 262}, 1.70f);
-    // Across the ring by the south panes to the control room's door, turning
-    // slowly: a fast turn makes the balusters flicker (and a target swung
-    // straight across the eye whips the view round).
-    W(5070, {290, 290, 258}, {240, 250, 250}, 1.70f);
-    W(5150, {245, 310, 232}, {190, 310, 230}, 1.45f);
-    W(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
+    // The dark passage, the ring and the control room each come in with
+    // their palettes on a cut: a jump straight ahead, the look unchanged, so
+    // that the tick between (the engine's mean of the two keys) is a view
+    // from halfway. The machine hall's last shot runs on to the passage's
+    // threshold (its point set so that the curve before it keeps its bend).
+    {
+      const V3 e0{560, 395, 128}, t0{560, 380, 200}, e1{445, 310, 220}, t1{400, 310, 220};
+      const float k = (4651.0f - 4530) / (4652 - 4530);
+      V3 e = e0 + (e1 - e0) * k, t = t0 + (t1 - t0) * k, jump{-54, 2, 10};
+      W(4651, e, t, 1.35f);
+      // Inside the passage, high, looking up through the ring's door at the
+      // sky: the hexagons of the ring's floor, seen edge-on from here, broke
+      // up from tick to tick.
+      Cut(4652, e + jump, e + jump + V3{-44, 0, 19}, 1.35f);
+    }
+    // The ring: in by the passage's door, along the north side looking at
+    // the wide panes south-west, round the crystal to the north panes and
+    // the control room's door. The east half stays behind the eye, and the
+    // eye keeps away from the wall it looks along: a wide pane reaching from
+    // the screen to beside the eye is cut at the near plane into a corner
+    // too far out for the panorama's scan, and is lost.
+    {
+      const V3 e{345, 330, 236}, t{265, 305, 262}, back{46, -12, -2};
+      W(4733, e + back, t + back, 1.35f);
+      Cut(4734, e, t, 1.35f);
+    }
+    W(4850, {305, 352, 250}, {225, 290, 262}, 1.45f);
+    W(4980, {262, 340, 254}, {215, 262, 262}, 1.50f);
+    W(5090, {252, 300, 246}, {192, 322, 250}, 1.45f);
+    W(5200, {244, 322, 238}, {191, 306, 236}, 1.45f);
+    Cut(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
     // Control room.
     W(5450, {180, 305, 238}, {120, 250, 240}, 1.45f);
     // The poster on the screen wall, the screens and consoles, the gauges.

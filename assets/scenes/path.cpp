@@ -31,6 +31,7 @@ Waypoint Path::At(float f) const {
   float span = float(b.frame - a.frame);
   float s = (f - a.frame) / span;
   // Tangents per frame, scaled to the segment; zero at the ends.
+  // At a shot's first or last point the tangent looks at its own side only.
   auto tangent = [&](size_t k, auto get) {
     using T = decltype(get(w[0]));
     if (k == 0 || k + 1 >= n) return get(w[k]) * 0.0f;

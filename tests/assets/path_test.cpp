@@ -18,6 +18,19 @@ Path TwoShots(bool cut) {
   return p;
 }
 
+TEST(CameraPath, KeysAreHitAndEndsEase) {
+  Path p;
+  auto key = [](int f, V3 eye) { return scenes::Waypoint{f, eye, eye + V3{1, 0, 0}, 1.4f}; };
+  p.w = {key(0, {0, 0, 0}), key(10, {10, 0, 0}), key(20, {30, 0, 0}), key(30, {30, 5, 0})};
+  for (auto& w : p.w) {
+    EXPECT_FLOAT_EQ(p.At(float(w.frame)).eye.x, w.eye.x);
+    EXPECT_FLOAT_EQ(p.At(float(w.frame)).eye.y, w.eye.y);
+  }
+  // Zero tangents at both ends; through the middle the neighbours' slope.
+  EXPECT_NEAR(p.At(0.01f).eye.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(p.At(10.5f).eye.x - p.At(9.5f).eye.x, 1.5f, 0.05f);
+}
+
 TEST(CameraPath, ACutHoldsTheShotBeforeItAndStartsTheNextOnItsKey) {
   Path p = TwoShots(true);
   // Each shot moves only between its own keys: no overshoot toward the
