@@ -1335,6 +1335,8 @@ void ControlPanel(Tex& t) {
   });
 }
 
+// Dial gauges, four to a panel: backlit faces in the chapter's accent, dark
+// ticks and a red needle.
 void Gauges(Tex& t) {
   Panels(t, kGrey, 2, 0.4f, 3.f, 621, false);
   t.Each([&](int x, int y, float, float) {
@@ -1342,8 +1344,8 @@ void Gauges(Tex& t) {
     int id = x / 128 + 2 * (y / 128);
     float d = std::hypot(px, py), a = std::atan2(py, px);
     if (d < 50) {
-      t.R(x, y) = d > 46 ? kGold : kIvory;
-      t.V(x, y) = d > 46 ? 0.75f : 0.8f;
+      t.R(x, y) = d > 46 ? kGold : kAccent;
+      t.V(x, y) = d > 46 ? 0.75f : 0.62f;
       float tick = std::fmod((a + kPi) / (2 * kPi) * 20, 1.f);
       if (d > 36 && d < 44 && std::abs(tick - 0.5f) * d * 0.3f < 1.f && py < 20) {
         t.R(x, y) = kGrey;
