@@ -659,6 +659,14 @@ Part1 BuildPart1() {
     // close by, and a cut across a cell cracked there now and then.
     for (size_t k = from; k < T.polys.size(); k++) T.polys[k].tag = kTagKeep;
     Grid(T, {365, 290.5f, 236}, X, Z, 80, 3, 4, 1, 47, 20);
+    // And one of the walls' glowing trims down the ceiling's middle, which
+    // the eye looks up at on the way to the ring.
+    for (int k = 0; k < 4; k++) {
+      float x0 = 365.0f + 20 * k, x1 = x0 + 20, u0 = k * 0.5f, u1 = u0 + 0.5f;
+      const float v0 = 58.5f / 256, v1 = 69.5f / 256;
+      T.AddPoly({{x0, 312, 239.5f}, {x1, 312, 239.5f}, {x1, 308, 239.5f}, {x0, 308, 239.5f}},
+                {{{u0, v0}}, {{u1, v0}}, {{u1, v1}}, {{u0, v1}}}, 75);
+    }
     // A step at the machine hall's end, reaching down behind the sill and
     // sideways behind the jambs: the camera rises past the floor's level
     // there, and with the eye in its plane the floor was thinner than a row
