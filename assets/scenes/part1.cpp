@@ -763,10 +763,11 @@ Part1 BuildPart1() {
         mullion(col[i], 37, 83, 1.5f, 2.0f);
     }
     // The control room's side of the door: its upper half closed by a wall
-    // piece, which hides the back of the pane over the door (the pane faces
-    // outward, so from the ring the door is open to the band). Its sides
-    // carry the control room wall's corners at 260.
-    T.AddPlanar({{205, 290, 240}, {205, 290, 260}, {205, 290, 280}, {205, 330, 280}, {205, 330, 260}, {205, 330, 240}},
+    // piece, which hides the pane over the door (the pane faces outward, so
+    // from the ring the door is open to the band). It stands a unit into the
+    // control room and two units wider than the door each side, so that it is
+    // always the nearer of the two and no side of it opens onto the pane.
+    T.AddPlanar({{204, 288, 240}, {204, 288, 260}, {204, 288, 280}, {204, 332, 280}, {204, 332, 260}, {204, 332, 240}},
                 5, 40);
     // Pane ring: 45 panes, 90 vertices. Pane j becomes polygon 5248 + j,
     // whose panorama the engine shifts by its own vertical offset (these
