@@ -1439,7 +1439,15 @@ Part1 BuildPart1() {
     W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.20f);
     W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.15f);
     W(6960, {-182, 366, 248}, {-135, 330, 238}, 1.20f);
-    W(7130, {-184, 290, 248}, {-135, 330, 240}, 1.25f);
+    // The object gone, a look down at the emitter, up at the door under its
+    // lit sign (the eye above the door's top, whose edge against the room
+    // beyond cracked seen from below), then round by the window band to the
+    // arch. (The last key lies on the line the path into the arch heads
+    // along, so that its course holds.)
+    W(7130, {-200, 300, 290}, {-140, 328, 225}, 1.35f);
+    W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.30f);
+    W(7300, {-225, 298, 262}, {-210, 212, 250}, 1.35f);
+    W(7400, {-247.9184f, 274.5714f, 219.3469f}, {-281.0204f, 285.9184f, 206.9388f}, 1.45f);
     W(7450, {-260, 330, 230}, {-330, 290, 200}, 1.45f);
     // Through the arch and low along the channel to the cascade, up beside
     // it to the outlet, then, high by the west wall (where the hall's wall
