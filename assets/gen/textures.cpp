@@ -440,8 +440,9 @@ void SunEmblem(Tex& t) {
       t.R(x, y) = kGold;
       t.V(x, y) = 0.95f - (d - 30) / 60;
     } else if (d < 54) {
-      t.R(x, y) = kCrimson;
-      t.V(x, y) = 0.55f;
+      // A ring of light round the sun, in the accent too.
+      t.R(x, y) = kAccent;
+      t.V(x, y) = 0.8f - std::abs(d - 50) / 20;
     } else if (d < 116 && std::cos(a * 16) > 0.2f + (d - 54) / 90) {
       t.R(x, y) = kGold;
       t.V(x, y) = 0.72f - (d - 54) / 300;

@@ -450,6 +450,28 @@ Part1 BuildPart1() {
     // The skylight cover that is never shown.
     G.AddPlanar({{1300, 310, 279}, {1300, 350, 279}, {1340, 350, 279}, {1340, 310, 279}}, 18, 40,
                 kTagHiddenPanel);
+    // Lamp panels in the ceiling down the middle, in the chapter's accent:
+    // the hall's cells in another material, kept whole (split, the glow's
+    // texture slid along the diagonal at the screen's top edge). The count
+    // fitting needs the rest of the ceiling's quads to split.
+    for (auto& p : G.polys) {
+      if (p.c.size() != 4 || p.mat != r.ceilMat || p.tag != kTagNone) continue;
+      V3 lo = G.verts[p.c[0].vi], hi = lo;
+      for (auto& cn : p.c) {
+        V3 q = G.verts[cn.vi];
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), lo.z};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), hi.z};
+      }
+      const int i = int(std::lround((lo.x - r.lo.x) / r.fcell)), j = int(std::lround((lo.y - r.lo.y) / r.fcell));
+      if (hi.z != r.hi.z || (i != 1 && i != 4) || (j != 1 && j != 2)) continue;
+      p.mat = 31;
+      p.tag = kTagKeep;
+      for (auto& cn : p.c) {
+        V3 q = G.verts[cn.vi];
+        cn.u = 0.15f + 0.7f * (q.x - lo.x) / r.fcell;
+        cn.v = 0.15f + 0.7f * (q.y - lo.y) / r.fcell;
+      }
+    }
     // Bookshelves along the walls under the banners.
     for (int k = 0; k < 2; k++)
       Box(G, {1215.0f + 200 * k, 254, 200}, {1235.0f + 200 * k, 262, 250}, 49, 25, 0x3E);
