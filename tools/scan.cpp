@@ -56,7 +56,9 @@ const char* const kHelp =
     "           agree, counting only pixels whose 8 neighbours do the same, in\n"
     "           groups around which no more pixels change from the tick before to\n"
     "           the tick after than the group has (else it is something moving\n"
-    "           faster than its width); measure: such pixels, flagged from 6\n"
+    "           faster than its width), except within 2 ticks of a chapter\n"
+    "           change that comes with a cut (the tick between the two shots);\n"
+    "           measure: such pixels, flagged from 6\n"
     "  cut      over 60% of the screen changes from the tick before (parts one\n"
     "           and two: compared by palette ramp and shade, so that a palette\n"
     "           change alone is no cut), except at the start of a section, in the\n"
@@ -275,6 +277,8 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
   };
   // Where sections start and chapters change.
   std::vector<uint64_t> starts, changes;
+  std::map<uint64_t, size_t> byTick;
+  for (size_t i = 0; i < ticks.size(); i++) byTick[ticks[i].tick] = i;
   for (size_t i = 1; i < ticks.size(); i++) {
     if (ticks[i].section != ticks[i - 1].section) starts.push_back(ticks[i].tick);
     if (ticks[i].palette >= 0 && ticks[i - 1].palette >= 0 && ticks[i].palette != ticks[i - 1].palette)
@@ -285,8 +289,24 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
       if (tick + kNear >= a && tick <= a + kNear) return true;
     return false;
   };
+  // The scene's largest change within 2 ticks of a chapter change, and the
+  // chapter changes that come with a cut: the tick between a cut's two shots
+  // shows the camera half way, for one tick, which is not a pop.
+  auto largestNear = [&](uint64_t at, uint64_t* where) {
+    double most = 0;
+    *where = at;
+    for (uint64_t k = at >= kNear ? at - kNear : 0; k <= at + kNear; k++) {
+      auto it = byTick.find(k);
+      if (it != byTick.end() && ticks[it->second].change > most) most = ticks[it->second].change, *where = k;
+    }
+    return most;
+  };
+  std::vector<uint64_t> cutChanges;
+  for (uint64_t at : changes) {
+    uint64_t where;
+    if (largestNear(at, &where) > kCutShare) cutChanges.push_back(at);
+  }
   Runs holes, pops, cuts, black;
-  std::map<uint64_t, size_t> byTick;
   struct Chapter {
     uint64_t ticks = 0, lit = 0;
     double share = 0, max = 0;
@@ -296,14 +316,13 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
   double partTwoBlack = 0;
   for (size_t i = 0; i < ticks.size(); i++) {
     const Tick& t = ticks[i];
-    byTick[t.tick] = i;
     const std::string where = t.frame >= 0 ? Format("frame=%d", t.frame) : std::string();
     if (t.holes.pixels > 0) {
       flag(t, "hole", static_cast<double>(t.holes.pixels), t.holes.box,
            Format("%s blobs=%d largest=%lld", where.c_str(), t.holes.blobs, static_cast<long long>(t.holes.largest)));
       holes.add(t.tick, static_cast<double>(t.holes.pixels));
     }
-    if (t.pop.area >= Scaled(kPopArea, t)) {
+    if (t.pop.area >= Scaled(kPopArea, t) && !near(cutChanges, t.tick)) {
       flag(t, "pop", static_cast<double>(t.pop.area), t.pop.box, where);
       pops.add(t.tick, static_cast<double>(t.pop.area));
     }
@@ -334,12 +353,8 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
   std::string changeText;
   int midshots = 0;
   for (uint64_t at : changes) {
-    double most = 0;
-    uint64_t mostAt = at;
-    for (uint64_t k = at >= kNear ? at - kNear : 0; k <= at + kNear; k++) {
-      auto it = byTick.find(k);
-      if (it != byTick.end() && ticks[it->second].change > most) most = ticks[it->second].change, mostAt = k;
-    }
+    uint64_t mostAt;
+    const double most = largestNear(at, &mostAt);
     const Tick& t = ticks[byTick[at]];
     const bool cut = most > kCutShare;
     changeText += Format("%s %llu (palette %d, %s, %.0f%% changed)", changeText.empty() ? "" : ",",

@@ -160,6 +160,22 @@ TEST(Scan, ScansTheStartOfPartOneInTwoModes) {
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
 
+TEST(Scan, TheTickBetweenTheShotsOfACutAtAChapterChangeIsNoPop) {
+  // The gallery's second palette comes in with a cut (tick 5873); the tick
+  // before it shows the camera half way between the two shots.
+  char dir[] = "/tmp/varn_scan_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string flags = std::string(dir) + "/flags.txt";
+  std::string out;
+  ASSERT_EQ(RunScan({"varn_scan", "--modes", "vga", "--from", "5860", "--to", "5885", "--out", flags}, &out), 0)
+      << out;
+  EXPECT_NE(out.find("5873 (palette 2, cut"), std::string::npos) << out;
+  EXPECT_NE(out.find("pops:    0 ticks"), std::string::npos) << out;
+  EXPECT_EQ(Read(flags).find(" pop "), std::string::npos) << Read(flags);
+  std::string cleanup = "rm -rf " + std::string(dir);
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
 TEST(Scan, RejectsBadOptions) {
   std::string out;
   EXPECT_EQ(RunScan({"varn_scan", "--modes", "vga,ega"}, &out), 2);
