@@ -304,6 +304,16 @@ Part1 BuildPart1() {
     piece(join({{orr, ob}, {orr, ot}}, edge(er, et, er, eb)), {orr, ot}, {0, -1}, {1, 0});    // right
     piece(join({{ol, ob}, {orr, ob}}, edge(er, eb, el, eb)), {orr, ob}, {-1, 0}, {0, -1});    // bottom
     piece(join({{ol, ot}, {ol, ob}}, edge(el, eb, el, et)), {ol, ob}, {0, 1}, {-1, 0});       // left
+    // A stone plate a hair behind the opening, kept whole: where the
+    // rasteriser leaves a pixel row open along the joints of emblem and
+    // frame, it shows stone instead of black.
+    {
+      const float bx = ex + 0.25f;
+      auto bt = [&](float sx, float sz) { return V3{bx, -sx, sz}; };
+      auto uv = [&](float sx, float sz) { return std::array<float, 2>{(sx - ol) / t, (sz - ob) / t}; };
+      T.AddPoly({bt(ol, ob), bt(orr, ob), bt(orr, ot), bt(ol, ot)}, {uv(ol, ob), uv(orr, ob), uv(orr, ot), uv(ol, ot)}, 13,
+                kTagKeep);
+    }
     // The wall round the opening: every row shares the frame's columns.
     {
       const float ys[4] = {r.hi.y, -ol, -orr, r.lo.y};
