@@ -1492,7 +1492,7 @@ Part1 BuildPart1() {
     // its panes' edges cracked.
     W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
-    W(7805, {-482, 300, 226}, {-600, 235, 310}, 1.40f);
+    W(7805, {-470, 296, 226}, {-600, 235, 310}, 1.40f);
     // The turn from the outlet round past north is not hurried, and the
     // eye backs away from the wall as it turns: turned fast this close to
     // the wall, the wall's joints and the falls' streaks jumped across the
