@@ -1464,7 +1464,10 @@ Part1 BuildPart1() {
     W(5600, {162, 276, 242}, {136, 330, 243}, 1.40f);
     W(5760, {125, 272, 245}, {75, 251, 240}, 1.35f);
     W(6050, {70, 330, 242}, {100, 409, 243}, 1.30f);
-    W(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
+    // By the door to the blob hall a look north along the gauges, then a cut
+    // to the hall as the palette turns to the hall's.
+    W(6305, {62, 384, 242}, {72, 470, 243}, 1.35f);
+    Cut(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
     // Blob hall: the object rises from frame 6491 to 7099; the camera
     // circles it close, so that it fills the middle of the frame.
     W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
