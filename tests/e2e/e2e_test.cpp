@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,23 @@ void SetEnvironment(const std::string& dir = VARN_DIR) {
   argv.push_back(nullptr);
   execv(VARN_BINARY, argv.data());
   _exit(127);
+}
+
+// forkpty, with the new terminal's mode read into `before` while only this
+// process has it: once the child runs, it may have changed the mode already.
+pid_t ForkInTerminal(int* master, termios* before) {
+  int slave = -1;
+  if (openpty(master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  tcgetattr(*master, before);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(*master);
+    if (login_tty(slave) != 0) _exit(126);
+    return 0;
+  }
+  close(slave);
+  if (pid < 0) close(*master);
+  return pid;
 }
 
 // Reads what the child writes until it exits or the deadline passes; `onOutput`
@@ -179,15 +197,14 @@ TEST(Varn, UnplayableModules) {
 // the program found it in.
 Result ShowEndedByEsc(const std::vector<std::string>& args, const std::string& dir, bool* restored = nullptr) {
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  termios before = {};
+  pid_t pid = ForkInTerminal(&master, &before);
   if (pid < 0) return {};
   if (pid == 0) {
     SetEnvironment(dir);
     Exec(args);
   }
   fcntl(master, F_SETFL, O_NONBLOCK);
-  termios before = {};
-  tcgetattr(master, &before);
   auto lastEsc = Clock::now() - std::chrono::seconds(1);
   bool warned = false;
   Result r = Collect(pid, master, 90, [&](const std::string& output) {
@@ -277,7 +294,8 @@ TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    termios before = {};
+    pid_t pid = ForkInTerminal(&master, &before);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       SetEnvironment();
@@ -286,8 +304,6 @@ TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
       Exec({"varn", "-setup"});
     }
     fcntl(master, F_SETFL, O_NONBLOCK);
-    termios before = {};
-    ASSERT_EQ(tcgetattr(master, &before), 0);
     bool sent = false;
     Result r = Collect(pid, master, 30, [&](const std::string& output) {
       if (!sent && output.find("Esc: leave the set-up") != std::string::npos) {
