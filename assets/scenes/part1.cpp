@@ -268,12 +268,18 @@ Part1 BuildPart1() {
     const float ol = el - t, orr = er + t, ob = eb - t, ot = et + t;
     auto at = [&](float sx, float sz) { return V3{ex, -sx, sz}; };
     // Texture centred on the emblem and kept half a texel inside its edges.
+    // The tiles' joints pass beside the sun's heart, not through it: the
+    // texture slides a little along joints that lie level on the screen, and
+    // where four tiles met on the heart it flickered as the camera drew back.
     const float in = 0.5f / 256;
+    const float cut[5] = {0, 0.18f, 0.34f, 0.70f, 1};
+    float xs[5], zs[5];
+    for (int k = 0; k < 5; k++) xs[k] = el + (er - el) * cut[k], zs[k] = eb + (et - eb) * cut[k];
     for (int j = 0; j < 4; j++)
       for (int i = 0; i < 4; i++) {
-        float xa = el + (er - el) * i / 4, xb = el + (er - el) * (i + 1) / 4;
-        float za = eb + (et - eb) * j / 4, zb = eb + (et - eb) * (j + 1) / 4;
-        auto uv = [&](int a, int b) { return std::array<float, 2>{in + (1 - 2 * in) * a / 4, in + (1 - 2 * in) * b / 4}; };
+        float xa = xs[i], xb = xs[i + 1];
+        float za = zs[j], zb = zs[j + 1];
+        auto uv = [&](int a, int b) { return std::array<float, 2>{in + (1 - 2 * in) * cut[a], in + (1 - 2 * in) * cut[b]}; };
         T.AddPoly({at(xa, za), at(xb, za), at(xb, zb), at(xa, zb)}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1), uv(i, j + 1)},
                   11, kTagEmblem);
       }
@@ -291,19 +297,24 @@ Part1 BuildPart1() {
       }
       T.AddPoly(ps, uv, 13, kTagEmblem);
     };
-    auto edge = [&](float x0, float z0, float x1, float z1) {
+    // The emblem's edge along x (z fixed) or z (x fixed), through the tile
+    // corners, forwards or backwards.
+    auto edge = [&](bool alongX, float fixed, bool back) {
       std::vector<std::array<float, 2>> v;
-      for (int k = 0; k <= 4; k++) v.push_back({x0 + (x1 - x0) * k / 4, z0 + (z1 - z0) * k / 4});
+      for (int k = 0; k <= 4; k++) {
+        int m = back ? 4 - k : k;
+        v.push_back(alongX ? std::array<float, 2>{xs[m], fixed} : std::array<float, 2>{fixed, zs[m]});
+      }
       return v;
     };
     auto join = [](std::vector<std::array<float, 2>> a, const std::vector<std::array<float, 2>>& b) {
       a.insert(a.end(), b.begin(), b.end());
       return a;
     };
-    piece(join({{orr, ot}, {ol, ot}}, edge(el, et, er, et)), {ol, ot}, {1, 0}, {0, 1});       // top
-    piece(join({{orr, ob}, {orr, ot}}, edge(er, et, er, eb)), {orr, ot}, {0, -1}, {1, 0});    // right
-    piece(join({{ol, ob}, {orr, ob}}, edge(er, eb, el, eb)), {orr, ob}, {-1, 0}, {0, -1});    // bottom
-    piece(join({{ol, ot}, {ol, ob}}, edge(el, eb, el, et)), {ol, ob}, {0, 1}, {-1, 0});       // left
+    piece(join({{orr, ot}, {ol, ot}}, edge(true, et, false)), {ol, ot}, {1, 0}, {0, 1});       // top
+    piece(join({{orr, ob}, {orr, ot}}, edge(false, er, true)), {orr, ot}, {0, -1}, {1, 0});    // right
+    piece(join({{ol, ob}, {orr, ob}}, edge(true, eb, true)), {orr, ob}, {-1, 0}, {0, -1});    // bottom
+    piece(join({{ol, ot}, {ol, ob}}, edge(false, el, false)), {ol, ob}, {0, 1}, {-1, 0});       // left
     // A stone plate a hair behind the opening, kept whole: where the
     // rasteriser leaves a pixel row open along the joints of emblem and
     // frame, it shows stone instead of black.
@@ -640,6 +651,15 @@ Part1 BuildPart1() {
     g.ceilHoles = {{3, 2, 6, 5}};
     Room(G, g);
     LightCells(G, g, 1);
+    // Bundles of coloured cables along the foot of the walls under the
+    // lamps: in rust all round, the hall the camera circles for twenty
+    // seconds read as one dim colour.
+    for (auto& p : G.polys) {
+      if (p.mat != g.wallMat || std::fabs(p.normal.z) > 0.5f) continue;
+      float zmin = G.verts[p.c[0].vi].z;
+      for (auto& cn : p.c) zmin = std::min(zmin, G.verts[cn.vi].z);
+      if (zmin == g.lo.z) p.mat = 27;
+    }
     B.Static(5);
     // The great gear wheel and its rings (object 6), turning all chapter.
     Object& O = B.Ob(6);
