@@ -1031,10 +1031,10 @@ Part1 BuildPart1() {
         auto piece = [&](float x0, float x1, float z0, float z1) {
           face({{x0, back, z0}, {x1, back, z0}, {x1, back, z1}, {x0, back, z1}}, Y, 7, 80);
         };
-        piece(-110, -119, 276, 344);
-        piece(-151, -160, 276, 344);
-        piece(-119, -151, 276, 285);
-        piece(-119, -151, 335, 344);
+        piece(-110, -117, 276, 344);
+        piece(-153, -160, 276, 344);
+        piece(-117, -153, 276, 283);
+        piece(-117, -153, 337, 344);
       }
       // Jambs inside the band, one piece per row of panes.
       for (float x : {5.0f, -275.0f}) {
@@ -1535,7 +1535,7 @@ Part1 BuildPart1() {
     W(8560, {-400, 310, 250}, {-549, 265, 230}, 1.45f);
     W(8680, {-395, 340, 262}, {-555, 255, 200}, 1.45f);
     W(8830, {-440, 330, 262}, {-470, 470, 200}, 1.45f);
-    W(8905, {-455, 392, 232}, {-300, 392, 224}, 1.20f);
+    W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
