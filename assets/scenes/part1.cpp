@@ -1083,6 +1083,15 @@ Part1 BuildPart1() {
       p.normal = p.normal * -1;
       for (auto& cn : p.c) cn.n = p.normal;
     }
+    // The outer face reaches a unit past the waterworks' north and south
+    // walls, behind them: ending in their planes, its corners with them
+    // showed pinholes of the void along the joints. (The step's bottom
+    // corners stay on the waterworks' floor.)
+    for (auto& v : H.verts)
+      if (std::fabs(v.x + 316) < 0.01f && v.z > 159.5f) {
+        if (std::fabs(v.y - r.lo.y) < 0.01f) v.y = r.lo.y - 1;
+        if (std::fabs(v.y - r.hi.y) < 0.01f) v.y = r.hi.y + 1;
+      }
     // The top of the wall, one unit thick, under the arch and the door (it
     // showed the void), with the corners of the floor and the step on its
     // long edges.
@@ -1540,21 +1549,27 @@ Part1 BuildPart1() {
     W(8260, {-440, 235, 285}, {-475, 330, 150}, 1.50f);
     W(8360, {-395, 265, 255}, {-545, 280, 235}, 1.45f);
     W(8460, {-400, 290, 245}, {-549, 277, 240}, 1.45f);
-    W(8560, {-420, 300, 248}, {-495, 430, 195}, 1.45f);
-    W(8660, {-450, 330, 244}, {-354, 445, 205}, 1.45f);
-    W(8740, {-450, 390, 230}, {-300, 392, 222}, 1.20f);
-    W(8830, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
+    // Then backing away north-east with the falls and the channel across
+    // the room in view, a turn past the north wall, and to the door only a
+    // little before it opens: a long stare at the shut door was dull.
+    W(8560, {-400, 310, 250}, {-549, 265, 230}, 1.45f);
+    W(8680, {-395, 340, 262}, {-555, 255, 200}, 1.45f);
+    W(8830, {-440, 330, 262}, {-470, 470, 200}, 1.45f);
+    W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
     W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
     W(9040, {-300, 368, 242}, {-230, 360, 244}, 1.30f);
     W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
-    // The closing shot: straight at the shutter in the window's middle, so
-    // close when it opens (frame 9610) that it reads as a hatch thrown open,
-    // and on out through it into the sky until the cut.
-    W(9450, {-160, 330, 290}, {-135, 190, 308}, 1.40f);
-    W(9610, {-136, 268, 308}, {-135, 150, 310}, 1.30f);
-    W(9700, {-135, 200, 310}, {-135, 100, 310}, 1.25f);
+    // The closing shot: straight at the shutter in the window's middle,
+    // near enough when it opens (frame 9610) that it reads as a hatch thrown
+    // open, the sky beyond it. The eye stays far enough back, and looks up
+    // little enough, that the wall under the window band fills the bottom of
+    // the frame: at 640x400 a pane reaching the frame's bottom shows the
+    // panorama's last row, a flat grey band, under its clouds.
+    W(9400, {-150, 360, 272}, {-135, 190, 290}, 1.40f);
+    W(9610, {-137, 338, 270}, {-135, 190, 287}, 1.40f);
+    W(9700, {-135, 328, 270}, {-135, 190, 287}, 1.40f);
   }
   path.Bake(kFrames1, &S.cam, &S.axes);
   return P;
