@@ -1412,34 +1412,44 @@ Part1 BuildPart1() {
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
     W(1100, {1545, 330, 238}, {1505, 330, 236}, 1.25f);
     W(1160, {1500, 330, 240}, {1450, 330, 240}, 1.25f);
-    // Gallery: its palette comes in as the camera passes its door.
-    W(1200, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
+    // Gallery: a look in from the corridor, then a cut in through its door
+    // along the same line of sight as its palette comes in.
+    W(1200, {1490, 343, 241}, {1390, 312, 238}, 1.28f);
+    Cut(1201, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
     W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
     // Back to the east end for the length of the hall with the
     // bronze doors far off. The gallery's second palette comes in with a
     // cut in to them along the same line of sight (the tick between the
     // two keys shows the eye half way, so the look must not turn). Then on
-    // to them, in full view, far enough to see them whole, until they
-    // open; the knot chamber's palette comes in on its threshold.
+    // to them, in full view, far enough to see them whole, round to the
+    // hall's north side as they open, so that the knot shows through them
+    // and the long hall's door beyond it does not.
     W(1680, {1425, 300, 250}, {1330, 350, 244}, 1.35f);
     W(1800, {1436, 292, 246}, {1205, 330, 238}, 1.30f);
     Cut(1801, {1343.6f, 307.2f, 242.8f}, {1205, 330, 238}, 1.30f);
     W(1930, {1322, 328, 240}, {1205, 331, 242}, 1.22f);
-    W(2050, {1310, 334, 242}, {1205, 330, 240}, 1.15f);
-    W(2125, {1292, 331, 241}, {1205, 330, 241}, 1.08f);
-    W(2241, {1200, 338, 248}, {1130, 330, 252}, 1.25f);
-    // Knot chamber: round the knot's north side, the eye on it, then on
-    // through the long hall's door as its palette comes in.
+    W(2050, {1312, 362, 244}, {1205, 330, 240}, 1.20f);
+    W(2125, {1300, 388, 246}, {1205, 330, 241}, 1.20f);
+    W(2240, {1270, 395, 250}, {1130, 330, 252}, 1.25f);
+    // Knot chamber: a cut in through the open doors along the line of
+    // sight as its palette comes in, round the knot's north side, the eye on
+    // it, then a look down the long hall through its door (clear of the
+    // columns by it), and a cut to a high view along the hall as its
+    // palette comes in.
+    Cut(2241, {1192, 359, 251}, {1130, 330, 252}, 1.25f);
     W(2310, {1172, 394, 262}, {1125, 330, 252}, 1.20f);
-    W(2390, {1108, 398, 258}, {1118, 330, 250}, 1.25f);
-    W(2501, {1049, 406, 248}, {975, 408, 248}, 1.35f);
+    W(2390, {1140, 404, 258}, {1118, 330, 250}, 1.25f);
+    W(2500, {1150, 390, 255}, {975, 408, 248}, 1.35f);
+    Cut(2501, {1012, 404, 256}, {880, 410, 240}, 1.35f);
     // Long hall: slowly along its columns and frieze.
     W(2680, {992, 424, 256}, {922, 388, 262}, 1.40f);
-    W(2900, {930, 395, 250}, {860, 425, 255}, 1.45f);
-    W(3090, {790, 410, 248}, {700, 410, 240}, 1.40f);
-    // Machine hall, entered as its palette comes in.
-    W(3172, {725, 409, 244}, {640, 390, 232}, 1.45f);
+    W(2900, {935, 395, 250}, {860, 425, 255}, 1.45f);
+    W(3090, {870, 408, 249}, {780, 410, 242}, 1.40f);
+    // Machine hall: its door seen from the long hall, then a cut in along
+    // the same line as its palette comes in.
+    W(3172, {850, 410, 250}, {640, 395, 235}, 1.45f);
+    Cut(3173, {712, 440, 300}, {600, 330, 180}, 1.30f);
     // The tram crosses the hall (frames 3300-3480): the camera watches it
     // go by, then looks down the shaft and goes down to circle the great
     // gear close.
