@@ -940,6 +940,10 @@ Part1 BuildPart1() {
       Poly& p = T.polys[k];
       if (p.tag == kTagNone && p.normal.x > 0.9f && std::fabs(T.verts[p.c[0].vi].x - r.lo.x) < 0.5f) p.tag = kTagKeep;
     }
+    // Once the eye is in the blob hall, the south wall is behind the hall's
+    // east wall, which it touches, or out of the line of sight through the
+    // door: a row of pixels along the hall wall's joints let its top row in.
+    P.unseen.push_back({{r.lo.x, r.lo.y - 0.5f, r.lo.z}, {r.hi.x, r.lo.y + 0.5f, r.hi.z}, 6330, 10000});
   }
   // ---- Blob hall (object 1, chapter 9) ----
   {

@@ -719,6 +719,27 @@ void BuildOne(Generated& g) {
         for (auto [p, px] : v) tv.polys.push_back(p), tv.pixels.push_back(px);
       }
     }
+    // Faces in rooms the camera cannot see into on those frames.
+    {
+      const Object& o0 = s.objects[0];
+      for (int i = 0; i < int(o0.polys.size()); i++)
+        for (auto& u : p1.unseen) {
+          bool inside = true;
+          for (auto& c : o0.polys[size_t(i)].c) {
+            const V3& v = o0.verts[size_t(c.vi)];
+            inside = inside && v.x >= u.lo.x && v.x <= u.hi.x && v.y >= u.lo.y && v.y <= u.hi.y &&
+                     v.z >= u.lo.z && v.z <= u.hi.z;
+          }
+          if (!inside) continue;
+          for (int t = 2 * u.first; t <= std::min(2 * u.last + 1, kTicks1 - 1); t++) {
+            auto& tv = raw[size_t(t)];
+            auto it = std::lower_bound(tv.polys.begin(), tv.polys.end(), i);
+            if (it == tv.polys.end() || *it != i) continue;
+            tv.pixels.erase(tv.pixels.begin() + (it - tv.polys.begin()));
+            tv.polys.erase(it);
+          }
+        }
+    }
     // Polygon 720 is hidden on three frames: what lies behind it shows then.
     {
       auto skips = skipsByTag();

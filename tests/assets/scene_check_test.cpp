@@ -494,6 +494,36 @@ TEST(VisibilityStreams, PolygonsTheScriptHidesAreOutWhileHidden) {
 
 // The numbers the engine holds point at polygons and vertices of the roles
 // they play.
+TEST(VisibilityStreams, TheControlRoomsSouthWallStaysOutOnceTheEyeIsInTheBlobHall) {
+  // That wall touches the blob hall's east wall from behind. Seen from the
+  // hall, a row of pixels along the hall wall's joints let a face of it into
+  // the set, and the painter's order drew all of it over the hall's wall.
+  NEED_SCENES();
+  const Scene& s = One();
+  const auto& sets = VisOne().sets;
+  int found = 0;
+  for (uint32_t p = s.objects[0].firstP; p < s.objects[0].firstP + s.objects[0].nP; p++) {
+    const PolyRec& pr = s.polys[p];
+    bool inWall = true;
+    for (uint32_t k = 0; k < pr.nC; k++) {
+      uint32_t v = s.corners[pr.firstC + k].v;
+      float x = s.verts[3 * v], y = s.verts[3 * v + 1], z = s.verts[3 * v + 2];
+      inWall = inWall && x >= 45 && x <= 205 && std::fabs(y - 250) < 0.5f && z >= 200 && z <= 280;
+    }
+    if (!inWall) continue;
+    found++;
+    // (A face shown for a single tick is a filler behind the camera: a
+    // face seen from a tick stays for the ticks beside it.)
+    auto in = [&](int t) { return std::binary_search(sets[t].begin(), sets[t].end(), uint16_t(p)); };
+    for (int t = 2 * 6330; t + 1 < int(sets.size()); t++)
+      if (in(t) && in(t + 1)) {
+        ADD_FAILURE() << "polygon " << p << " in the set at tick " << t;
+        break;
+      }
+  }
+  EXPECT_GT(found, 4);
+}
+
 TEST(SceneRoles, FixedNumbersOfSceneOne) {
   NEED_SCENES();
   const Scene& s = One();
