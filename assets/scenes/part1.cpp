@@ -865,6 +865,12 @@ Part1 BuildPart1() {
     r.doors[2] = {{0, 1, 4, 3}};
     r.doors[3] = {{0, 1, 3, 3}};
     Room(T, r);
+    // The walls' plates twice the floor's scale: their seams, a few pixels
+    // wide at the floor's scale, crossed the screen's edge faster than their
+    // own width as the view swung round, and flashed there.
+    for (size_t k = first; k < T.polys.size(); k++)
+      if (T.polys[k].mat == r.wallMat)
+        for (auto& cn : T.polys[k].c) cn.u *= 0.5f, cn.v *= 0.5f;
     // A screen wall across the room keeps the two doors out of each other's
     // sight; the plaque and the poster are set into its east face.
     // Its faces are left whole by the count fitting: cut in two, their
