@@ -906,9 +906,11 @@ Part1 BuildPart1() {
       size_t at = T.polys.size();
       InsetPicture(T, [](const void*, float sx, float z) { return V3{45, sx, z}; }, nullptr, {250, 220, 370, 260},
                    {255, 224, 365, 256}, 65, 68, 40, {{290, 220}, {330, 220}, {290, 260}, {330, 260}});
-      // Rows 76-148 of the panorama: sky, the horizon and the tops of the
-      // clouds (their streaky undersides shimmered seen small).
-      const float v0 = 1 - 148 / 256.0f, v1 = 1 - 76 / 256.0f;
+      // Rows 64-136 of the panorama: sky, the horizon and a strip of the
+      // cloud tops below it (their streaky undersides shimmered seen small,
+      // and seen close as the view swings past, the streaks and the cloud
+      // banks' edges under the monitor's top flickered from tick to tick).
+      const float v0 = 1 - 136 / 256.0f, v1 = 1 - 64 / 256.0f;
       Poly& p = T.polys[at];
       p.c[0].v = p.c[1].v = v0;
       p.c[2].v = p.c[3].v = v1;
