@@ -885,6 +885,12 @@ Part1 BuildPart1() {
     r.doors[2] = {{0, 1, 4, 3}};
     r.doors[3] = {{0, 1, 3, 3}};
     Room(T, r);
+    // The walls' plates twice the floor's scale: their seams, a few pixels
+    // wide at the floor's scale, crossed the screen's edge faster than their
+    // own width as the view swung round, and flashed there.
+    for (size_t k = first; k < T.polys.size(); k++)
+      if (T.polys[k].mat == r.wallMat)
+        for (auto& cn : T.polys[k].c) cn.u *= 0.5f, cn.v *= 0.5f;
     // A screen wall across the room keeps the two doors out of each other's
     // sight; the plaque and the poster are set into its east face.
     // Its faces are left whole by the count fitting: cut in two, their
@@ -920,9 +926,11 @@ Part1 BuildPart1() {
       size_t at = T.polys.size();
       InsetPicture(T, [](const void*, float sx, float z) { return V3{45, sx, z}; }, nullptr, {250, 220, 370, 260},
                    {255, 224, 365, 256}, 65, 68, 40, {{290, 220}, {330, 220}, {290, 260}, {330, 260}});
-      // Rows 76-148 of the panorama: sky, the horizon and the tops of the
-      // clouds (their streaky undersides shimmered seen small).
-      const float v0 = 1 - 148 / 256.0f, v1 = 1 - 76 / 256.0f;
+      // Rows 64-136 of the panorama: sky, the horizon and a strip of the
+      // cloud tops below it (their streaky undersides shimmered seen small,
+      // and seen close as the view swings past, the streaks and the cloud
+      // banks' edges under the monitor's top flickered from tick to tick).
+      const float v0 = 1 - 136 / 256.0f, v1 = 1 - 64 / 256.0f;
       Poly& p = T.polys[at];
       p.c[0].v = p.c[1].v = v0;
       p.c[2].v = p.c[3].v = v1;
