@@ -24,15 +24,19 @@ void Append(Corner c) { *cursor.out++ = reinterpret_cast<uintptr_t>(c); }
 
 void ClipEdge(Corner A, Corner B) {
   EngineState& s = QueltBSS;
-  const PROJ_VERTEX& a = s.ProjVertices[CornerVertex(A)];
-  const PROJ_VERTEX& b = s.ProjVertices[CornerVertex(B)];
-  const float t = (kNearZ - a.z) / (b.z - a.z);
   // Out of room for new corners or vertices: reuse the last one rather than
   // write past the pools.
   if (cursor.nextVertex >= kMaxVertices || cursor.nextCorner >= kMaxClipCorners) {
     Append(A);
     return;
   }
+  // Measure along the edge from its inside end: a neighbour sharing the edge
+  // walks it the other way round, and must get the very same point.
+  const Corner In = Inside(A) ? A : B;
+  const Corner Out = Inside(A) ? B : A;
+  const PROJ_VERTEX& a = s.ProjVertices[CornerVertex(In)];
+  const PROJ_VERTEX& b = s.ProjVertices[CornerVertex(Out)];
+  const float t = (kNearZ - a.z) / (b.z - a.z);
   PROJ_VERTEX& v = s.ProjVertices[cursor.nextVertex];
   v.x = a.x + (b.x - a.x) * t;
   v.y = a.y + (b.y - a.y) * t;
@@ -41,8 +45,8 @@ void ClipEdge(Corner A, Corner B) {
   v.sy = (v.y * (s.ProjY / kNearZ) + 1.0f) * s.CentreY;
   uint8_t* c = s.ClipCorners + kCornerSize * cursor.nextCorner++;
   SetCornerVertex(c, cursor.nextVertex++);
-  const float au = CornerU(A), av = CornerV(A);
-  SetCornerUV(c, au + (CornerU(B) - au) * t, av + (CornerV(B) - av) * t);
+  const float au = CornerU(In), av = CornerV(In);
+  SetCornerUV(c, au + (CornerU(Out) - au) * t, av + (CornerV(Out) - av) * t);
   Append(c);
 }
 

@@ -155,6 +155,62 @@ TEST_F(Clipping, NewVertexLiesOnThePlane) {
   EXPECT_EQ(CornerU(c), 0.0f + (1.0f - 0.0f) * t);
 }
 
+TEST_F(Clipping, NeighboursWalkingASharedEdgeGetTheSamePoint) {
+  // Two triangles share the edge P-Q, which crosses the plane; one walks it
+  // from P to Q, the other from Q to P. Their new points must be bit for bit
+  // the same, or a crack opens between them on screen.
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int mismatches = 0;
+  for (int round = 0; round < 200; ++round) {
+    QueltBSS.FaceCount = 0;
+    words_ = QueltBSS.FaceList;
+    const float p[5] = {next(-3, 3), next(-3, 3), next(0.1f, 9), next(0, 64), next(0, 64)};
+    const float q[5] = {next(-3, 3), next(-3, 3), next(-9, 0.09f), next(0, 64), next(0, 64)};
+    // Vertices: 0 = P (inside), 1 = Q (outside), 2 and 3 the triangles' apexes (inside).
+    const float* at[4] = {p, q, p, p};
+    for (uint32_t n = 0; n < 4; ++n) {
+      QueltBSS.ProjVertices[n] = {at[n][0] + (n > 1 ? n : 0), at[n][1], at[n][2], 0, 0};
+    }
+    auto corner = [this](uint32_t slot, uint32_t vertex, const float* uv) {
+      uint8_t* c = &corners_[slot * kCornerSize];
+      SetCornerVertex(c, vertex);
+      SetCornerUV(c, uv[0], uv[1]);
+      return reinterpret_cast<uintptr_t>(c);
+    };
+    const float apex[2] = {1, 1};
+    const uintptr_t faceA[3] = {corner(0, 0, p + 3), corner(1, 1, q + 3), corner(2, 2, apex)};
+    const uintptr_t faceB[3] = {corner(3, 1, q + 3), corner(4, 0, p + 3), corner(5, 3, apex)};
+    for (const uintptr_t* f : {faceA, faceB}) {
+      uintptr_t* e = words_;
+      e[0] = 1;
+      e[1] = 3;
+      for (int i = 0; i < 3; ++i) e[2 + i] = f[i];
+      e[5] = e[2];
+      words_ += 6;
+      QueltBSS.FaceCount += 1;
+    }
+    ClipNear();
+    ASSERT_EQ(QueltBSS.ClipCount, 2u);
+    // Face A makes the P-Q point first (vertex 20); face B's comes first in
+    // its own list, after face A's two new vertices (vertex 22).
+    const PROJ_VERTEX& a = QueltBSS.ProjVertices[20];
+    const PROJ_VERTEX& b = QueltBSS.ProjVertices[22];
+    const Corner ca = ClipEntryCorner(QueltBSS.ClipList, 0);
+    const Corner cb = ClipEntryCorner(Next(QueltBSS.ClipList), 0);
+    ASSERT_EQ(CornerVertex(ca), 20u);
+    ASSERT_EQ(CornerVertex(cb), 22u);
+    if (a.x != b.x || a.y != b.y || a.sx != b.sx || a.sy != b.sy || CornerU(ca) != CornerU(cb) ||
+        CornerV(ca) != CornerV(cb)) {
+      ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(Clipping, PlaneItselfAndNaNAreInside) {
   Face(1, {0.1f, -1.0f, 2.0f});
   Face(2, {NAN, 1, 1});
