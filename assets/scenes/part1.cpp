@@ -1518,12 +1518,12 @@ Part1 BuildPart1() {
     // By the door to the blob hall a look north along the gauges, then a cut
     // to the hall as the palette turns to the hall's.
     W(6305, {62, 384, 242}, {72, 470, 243}, 1.35f);
-    Cut(6306, {40, 390, 242}, {-40, 380, 250}, 1.35f);
+    Cut(6306, {40, 390, 242}, {-40, 380, 250}, 1.36f);
     // Blob hall: the object rises from frame 6491 to 7099; the camera
     // circles it close, so that it fills the middle of the frame.
     W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
-    W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.20f);
-    W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.15f);
+    W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.21f);
+    W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.16f);
     W(6960, {-182, 366, 248}, {-135, 330, 238}, 1.20f);
     // The object gone, a look down at the emitter, up at the door under its
     // lit sign (the eye above the door's top, whose edge against the room
@@ -1531,7 +1531,7 @@ Part1 BuildPart1() {
     // arch. (The last key lies on the line the path into the arch heads
     // along, so that its course holds.)
     W(7130, {-200, 300, 290}, {-140, 328, 225}, 1.35f);
-    W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.30f);
+    W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.28f);
     W(7300, {-225, 298, 262}, {-210, 212, 250}, 1.35f);
     W(7400, {-247.9184f, 274.5714f, 219.3469f}, {-281.0204f, 285.9184f, 206.9388f}, 1.45f);
     W(7450, {-260, 330, 230}, {-330, 290, 200}, 1.45f);
