@@ -1178,8 +1178,9 @@ Part1 BuildPart1() {
     r.doors[0] = {{1, 0, 2, 5}};
     Room(Wk, r);
     // A band of terracotta runs round the walls in the fourth row, and one of
-    // glowing runes under the ceiling on the cascade's wall: the same faces
-    // in other materials.
+    // glowing runes under the ceiling on the cascade's wall and round the
+    // corner on the north wall (the turn from the falls to the door looks
+    // along it): the same faces in other materials.
     for (auto& p : Wk.polys) {
       if (p.mat != r.wallMat) continue;
       float z = 0;
@@ -1188,7 +1189,7 @@ Part1 BuildPart1() {
       const float rowH = (r.hi.z - r.lo.z) / 5;
       int row = int((z - r.lo.z) / rowH);
       if (row == 3) p.mat = 45;
-      if (row == 4 && p.normal.x > 0.9f) p.mat = 47;
+      if (row == 4 && (p.normal.x > 0.9f || p.normal.y < -0.9f)) p.mat = 47;
     }
     // The channel: water surface running east into the blob hall, banks.
     // The engine's scroll moves the pattern toward larger v and the streaks
@@ -1572,11 +1573,13 @@ Part1 BuildPart1() {
     W(8360, {-395, 265, 255}, {-545, 280, 235}, 1.45f);
     W(8460, {-400, 290, 245}, {-549, 277, 240}, 1.45f);
     // Then backing away north-east with the falls and the channel across
-    // the room in view, a turn past the north wall, and to the door only a
-    // little before it opens: a long stare at the shut door was dull.
+    // the room in view, a turn past the north wall with the look raised to
+    // the band of runes round the room's north-west corner (lower down the
+    // turn showed nothing but plain wall), and to the door only a little
+    // before it opens: a long stare at the shut door was dull.
     W(8560, {-400, 310, 250}, {-549, 265, 230}, 1.45f);
     W(8680, {-395, 340, 262}, {-555, 255, 200}, 1.45f);
-    W(8830, {-440, 330, 262}, {-470, 470, 200}, 1.45f);
+    W(8830, {-430, 300, 250}, {-455, 420, 306}, 1.45f);
     W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
