@@ -921,11 +921,13 @@ Part1 BuildPart1() {
     // The sky monitor on the west wall, beside the door to the blob hall:
     // the view outside, a band of sky and cloud round the horizon, so that
     // the turn from the screens to the gauges passes over a picture and not
-    // a bare wall. Seen from the room, screen x is y.
+    // a bare wall. Seen from the room, screen x is y. The picture's bottom
+    // edge sits half a unit off the frame's row at 224: there a level edge
+    // lay on a pixel row's boundary and the whole row flipped for one tick.
     {
       size_t at = T.polys.size();
       InsetPicture(T, [](const void*, float sx, float z) { return V3{45, sx, z}; }, nullptr, {250, 220, 370, 260},
-                   {255, 224, 365, 256}, 65, 68, 40, {{290, 220}, {330, 220}, {290, 260}, {330, 260}});
+                   {255, 223.5f, 365, 256}, 65, 68, 40, {{290, 220}, {330, 220}, {290, 260}, {330, 260}});
       // Rows 64-136 of the panorama: sky, the horizon and a strip of the
       // cloud tops below it (their streaky undersides shimmered seen small,
       // and seen close as the view swings past, the streaks and the cloud
