@@ -1179,6 +1179,17 @@ Part1 BuildPart1() {
     // cut into the falls).
     r.doors[0] = {{1, 0, 2, 5}};
     Room(Wk, r);
+    // The south wall is laid out from its east end and the floor from the
+    // west, so their shared corners came out a float step apart and a pixel
+    // showed through the joint now and then: put them on the floor's.
+    {
+      const int n = 6;
+      for (V3& v : Wk.verts)
+        for (int i = 0; i <= n; i++) {
+          const float x = r.lo.x + (r.hi.x - r.lo.x) * i / n;
+          if (std::fabs(v.x - x) < 1e-3f) v.x = x;
+        }
+    }
     // A band of terracotta runs round the walls in the fourth row, and one of
     // glowing runes under the ceiling on the cascade's wall and round the
     // corner on the north wall (the turn from the falls to the door looks
