@@ -1183,7 +1183,7 @@ Part1 BuildPart1() {
     // west, so their shared corners came out a float step apart and a pixel
     // showed through the joint now and then: put them on the floor's.
     {
-      const int n = 6;
+      const int n = std::max(1, int(std::lround((r.hi.x - r.lo.x) / r.cell)));  // Room()'s columns
       for (V3& v : Wk.verts)
         for (int i = 0; i <= n; i++) {
           const float x = r.lo.x + (r.hi.x - r.lo.x) * i / n;
