@@ -1,6 +1,7 @@
 #include "kit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -25,12 +26,58 @@ void Grid(Object& ob, V3 o, V3 u, V3 v, float w, float h, int nu, int nv, int ma
 
 static int Cells(float len, float cell) { return std::max(1, int(std::lround(len / cell))); }
 
+// Puts the vertices from `firstVert` on that lie within 1e-3 of a grid line
+// onto it exactly, then lets twins become one vertex. Grid lines are
+// lo + (hi - lo) * i / n for each n of an axis, and lo and hi themselves.
+static void SnapRoomCorners(Object& ob, size_t firstVert, V3 lo, V3 hi, const std::array<std::vector<int>, 3>& counts) {
+  auto snap = [](float& x, float a, float b, const std::vector<int>& ns) {
+    for (int n : ns)
+      for (int i = 0; i <= n; i++) {
+        const float g = i == 0 ? a : i == n ? b : a + (b - a) * i / n;
+        if (std::fabs(x - g) < 1e-3f) {
+          x = g;
+          return;
+        }
+      }
+  };
+  for (size_t i = firstVert; i < ob.verts.size(); i++) {
+    V3& v = ob.verts[i];
+    snap(v.x, lo.x, hi.x, counts[0]);
+    snap(v.y, lo.y, hi.y, counts[1]);
+    snap(v.z, lo.z, hi.z, counts[2]);
+  }
+  // Twins: a vertex of the room at the place of an earlier one gives its
+  // corners to that one and goes.
+  std::map<std::tuple<float, float, float>, int> at;
+  for (size_t i = 0; i < firstVert; i++) at.emplace(std::make_tuple(ob.verts[i].x, ob.verts[i].y, ob.verts[i].z), int(i));
+  std::vector<int> to(ob.verts.size());
+  std::vector<V3> kept(ob.verts.begin(), ob.verts.begin() + long(firstVert));
+  for (size_t i = 0; i < ob.verts.size(); i++) {
+    if (i < firstVert) {
+      to[i] = int(i);
+      continue;
+    }
+    const V3 v = ob.verts[i];
+    auto [it, fresh] = at.emplace(std::make_tuple(v.x, v.y, v.z), int(kept.size()));
+    if (fresh) kept.push_back(v);
+    to[i] = it->second;
+  }
+  for (auto& p : ob.polys)
+    for (auto& cn : p.c) cn.vi = to[cn.vi];
+  ob.verts = kept;
+  for (auto it = ob.weld.begin(); it != ob.weld.end();)
+    it = it->second >= int(firstVert) ? ob.weld.erase(it) : std::next(it);
+  for (auto& [key, i] : at)
+    if (i >= int(firstVert)) ob.weld[key] = i;
+}
+
 void Room(Object& ob, const RoomSpec& r) {
   V3 d = r.hi - r.lo;
   V3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
   const float c = r.cell, fc = r.fcell;
   const int rows = r.rows > 0 ? r.rows : Cells(d.z, c);
   const size_t first = ob.polys.size();
+  const size_t firstVert = ob.verts.size();
   if (r.floor) Grid(ob, r.lo, X, Y, d.x, d.y, Cells(d.x, fc), Cells(d.y, fc), r.floorMat, r.tile, r.floorHoles);
   if (r.ceiling)
     Grid(ob, {r.lo.x, r.lo.y, r.hi.z}, Y, X, d.y, d.x, Cells(d.y, fc), Cells(d.x, fc), r.ceilMat, r.tile, r.ceilHoles);
@@ -46,6 +93,11 @@ void Room(Object& ob, const RoomSpec& r) {
   if (r.walls[3])
     Grid(ob, {r.lo.x, r.hi.y, r.lo.z}, X, Z, d.x, d.z, Cells(d.x, c), rows, r.wallMat,
          r.tile, r.doors[3]);
+  // The far walls are laid out from hi and the floor from lo: where a side
+  // does not divide evenly, corners they share came out a float step apart
+  // as two vertices, and a pixel showed through the joint now and then.
+  SnapRoomCorners(ob, firstVert, r.lo, r.hi,
+                  {{{Cells(d.x, fc), Cells(d.x, c)}, {Cells(d.y, fc), Cells(d.y, c)}, {rows}}});
   if (r.joinFloor) {
     // Floor and ceiling corners lying inside a wall edge go into that edge,
     // and the polygon starts at a corner away from them, so that the count

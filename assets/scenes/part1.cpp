@@ -1148,12 +1148,18 @@ Part1 BuildPart1() {
     }
     // The hall's own T-joints closed (the ceiling bays' edges along the wall
     // tops showed the void), with the vertices it has; the window panes keep
-    // their four corners for the panorama's rasterizer.
+    // their four corners for the panorama's rasterizer. The control room's
+    // north wall meets the jamb beside its door along the jamb's whole
+    // height, its rows' corners inside the jamb's edge: the jamb takes them
+    // (seen from the hall the joint cracked).
     {
       std::vector<std::pair<size_t, std::vector<Corner>>> panes;
       for (size_t k = 0; k < H.polys.size(); k++)
         if (H.polys[k].tag == kTagWindowA) panes.push_back({k, H.polys[k].c});
-      CloseTJoints(H, {});
+      std::vector<V3> room;
+      for (const V3& v : T.verts)
+        if (v.x == 45 && v.y == 410 && v.z > 200 && v.z < 280) room.push_back(v);
+      CloseTJoints(H, room);
       for (auto& [k, c] : panes) H.polys[k].c = c;
     }
     B.Static(1);
@@ -1179,17 +1185,6 @@ Part1 BuildPart1() {
     // cut into the falls).
     r.doors[0] = {{1, 0, 2, 5}};
     Room(Wk, r);
-    // The south wall is laid out from its east end and the floor from the
-    // west, so their shared corners came out a float step apart and a pixel
-    // showed through the joint now and then: put them on the floor's.
-    {
-      const int n = std::max(1, int(std::lround((r.hi.x - r.lo.x) / r.cell)));  // Room()'s columns
-      for (V3& v : Wk.verts)
-        for (int i = 0; i <= n; i++) {
-          const float x = r.lo.x + (r.hi.x - r.lo.x) * i / n;
-          if (std::fabs(v.x - x) < 1e-3f) v.x = x;
-        }
-    }
     // A band of terracotta runs round the walls in the fourth row, and one of
     // glowing runes under the ceiling on the cascade's wall and round the
     // corner on the north wall (the turn from the falls to the door looks
