@@ -394,13 +394,16 @@ void Reorder(Scene& s, const std::vector<std::vector<int>>& order) {
   }
 }
 
-// Visible sets: each tick's polygons plus those of the ticks before and after.
+// Visible sets: each tick's polygons (those just past the screen's edges
+// too) plus those of the ticks before and after.
 std::vector<std::vector<int>> Dilate(const std::vector<TickVisible>& raw) {
   std::vector<std::vector<int>> out(raw.size());
   for (int t = 0; t < int(raw.size()); t++) {
-    std::vector<int> u = raw[t].polys;
-    if (t > 0) u.insert(u.end(), raw[t - 1].polys.begin(), raw[t - 1].polys.end());
-    if (t + 1 < int(raw.size())) u.insert(u.end(), raw[t + 1].polys.begin(), raw[t + 1].polys.end());
+    std::vector<int> u;
+    for (int k = std::max(t - 1, 0); k <= std::min(t + 1, int(raw.size()) - 1); k++) {
+      u.insert(u.end(), raw[k].polys.begin(), raw[k].polys.end());
+      u.insert(u.end(), raw[k].edge.begin(), raw[k].edge.end());
+    }
     std::sort(u.begin(), u.end());
     u.erase(std::unique(u.begin(), u.end()), u.end());
     out[t] = u;
@@ -421,16 +424,21 @@ size_t Entries(const std::vector<std::vector<int>>& sets) {
 }
 
 // Keeps each set within the cap: drops the polygons with the fewest pixels
-// (those only there for the neighbouring ticks first).
+// (those only just past the screen's edges first, then those only there for
+// the neighbouring ticks).
 int Cap(std::vector<std::vector<int>>& sets, const std::vector<TickVisible>& raw, size_t cap) {
   int trimmed = 0;
   for (size_t t = 0; t < sets.size(); t++) {
     if (sets[t].size() <= cap) continue;
     std::map<int, int> px;
+    for (size_t k = std::max<size_t>(t, 1) - 1; k <= std::min(t + 1, raw.size() - 1); k++)
+      for (int p : raw[k].edge) px[p] = -1;
     for (size_t k = 0; k < raw[t].polys.size(); k++) px[raw[t].polys[k]] = raw[t].pixels[k] + 1000000;
     std::vector<int> v = sets[t];
     std::stable_sort(v.begin(), v.end(), [&](int a, int b) { return px[a] > px[b]; });
     trimmed += int(v.size() - cap);
+    if (std::getenv("VARN_SCENES_VERBOSE"))
+      for (size_t k = cap; k < v.size(); k++) Log("cap: tick %zu drops %d (%d)\n", t, v[k], px[v[k]]);
     v.resize(cap);
     std::sort(v.begin(), v.end());
     sets[t] = v;
@@ -717,6 +725,8 @@ void BuildOne(Generated& g) {
         std::sort(v.begin(), v.end());
         tv.polys.clear(), tv.pixels.clear();
         for (auto [p, px] : v) tv.polys.push_back(p), tv.pixels.push_back(px);
+        for (int& p : tv.edge) p = newNum[p];
+        std::sort(tv.edge.begin(), tv.edge.end());
       }
     }
     // Faces in rooms the camera cannot see into on those frames.
@@ -733,6 +743,8 @@ void BuildOne(Generated& g) {
           if (!inside) continue;
           for (int t = 2 * u.first; t <= std::min(2 * u.last + 1, kTicks1 - 1); t++) {
             auto& tv = raw[size_t(t)];
+            auto e = std::lower_bound(tv.edge.begin(), tv.edge.end(), i);
+            if (e != tv.edge.end() && *e == i) tv.edge.erase(e);
             auto it = std::lower_bound(tv.polys.begin(), tv.polys.end(), i);
             if (it == tv.polys.end() || *it != i) continue;
             tv.pixels.erase(tv.pixels.begin() + (it - tv.polys.begin()));

@@ -55,9 +55,9 @@ Key TickKey(const std::vector<Key>& keys, int tick, bool halfRate) {
 
 void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRange>& skips,
                std::vector<int>* ids, std::vector<float>* invz,
-               std::vector<std::pair<int, int>>* seen, int scale) {
-  const int kW = 320 * scale, kH = 200 * scale;
-  const float kCentreX = 160.0f * scale, kCentreY = 82.0f * scale;
+               std::vector<std::pair<int, int>>* seen, int scale, int margin) {
+  const int kW = 320 * scale + 2 * margin, kH = 200 * scale + 2 * margin;
+  const float kCentreX = 160.0f * scale, kCentreY = 82.0f * scale, kShift = float(margin);
   ids->assign(kW * kH, -1);
   invz->assign(kW * kH, 0.0f);
   const int frame = halfRate ? tick / 2 : tick;
@@ -79,8 +79,8 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       p.z = m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11];
       p.x = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3];
       p.y = m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7];
-      p.sx = (p.x * (cam.projX / p.z) + 1.0f) * kCentreX;
-      p.sy = (p.y * (cam.projY / p.z) + 1.0f) * kCentreY;
+      p.sx = (p.x * (cam.projX / p.z) + 1.0f) * kCentreX + kShift;
+      p.sy = (p.y * (cam.projY / p.z) + 1.0f) * kCentreY + kShift;
       pv.push_back(p);
     }
   }
@@ -103,8 +103,8 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
         c.x = a.x + (b.x - a.x) * t;
         c.y = a.y + (b.y - a.y) * t;
         c.z = kNear;
-        c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX;
-        c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY;
+        c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX + kShift;
+        c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY + kShift;
         clipped.push_back(c);
       };
       if (ain && bin) clipped.push_back(b);
@@ -132,7 +132,7 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
     double d = double(nrm.x) * clipped[0].x + double(nrm.y) * clipped[0].y + double(nrm.z) * clipped[0].z;
     if (std::fabs(d) < 1e-12) return;
     double ax = nrm.x / d / cam.projX / kCentreX, by = nrm.y / d / cam.projY / kCentreY;
-    double c0 = (nrm.z - nrm.x / cam.projX - nrm.y / cam.projY) / d;
+    double c0 = (nrm.z - nrm.x / cam.projX - nrm.y / cam.projY) / d - ax * kShift - by * kShift;
     // Edge tables.
     int top = 100000, bottom = -100000;
     size_t m = clipped.size();
@@ -258,12 +258,26 @@ std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool h
       if (fine) {
         // Faces too thin to cover a pixel centre here can still cover some
         // at 640x400, where a face missing from the set leaves a hole: they
-        // are listed too, with no pixels of their own.
+        // are listed too, with no pixels of their own. So are faces just
+        // past the screen's edges: the engine's rounding differs from this
+        // one's, and a face that here starts a column beyond the last drawn
+        // one can own that column there (a pixel of the void at the edge).
+        constexpr int kMargin = 2, kW = 640 + 2 * kMargin, kH = 400 + 2 * kMargin;
         seen.clear();
-        RenderIds(s, t, halfRate, skips, &ids, &invz, &seen, 2);
-        for (auto [id, n] : seen) ids.push_back(id);
+        RenderIds(s, t, halfRate, skips, &ids, &invz, &seen, 2, kMargin);
+        for (auto [id, n] : seen)
+          if (count[id] == 0) tv.polys.push_back(id), count[id] = -1;
+        for (int y = 0; y < kH; y++)
+          for (int x = 0; x < kW; x++) {
+            const int id = ids[size_t(y * kW + x)];
+            if (id < 0 || count[id] != 0) continue;
+            const bool screen = x >= kMargin && x < kW - kMargin && y >= kMargin && y < kH - kMargin;
+            if (screen) tv.polys.push_back(id), count[id] = -1;
+          }
         for (int id : ids)
-          if (id >= 0 && count[id] == 0) tv.polys.push_back(id), count[id] = -1;
+          if (id >= 0 && count[id] == 0) tv.edge.push_back(id), count[id] = -2;
+        std::sort(tv.edge.begin(), tv.edge.end());
+        for (int id : tv.edge) count[id] = 0;
       }
       std::sort(tv.polys.begin(), tv.polys.end());
       for (int id : tv.polys) tv.pixels.push_back(std::max(count[id], 0)), count[id] = 0;

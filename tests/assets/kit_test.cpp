@@ -1,11 +1,12 @@
-// The scene generator's building kit: rooms whose sides do not divide
-// evenly.
+// The scene generator's building kit and its visibility pass: rooms whose
+// sides do not divide evenly, and faces at the screen's edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "kit.h"
+#include "visibility.h"
 
 namespace {
 
@@ -43,6 +44,41 @@ TEST(Room, FarWallsAndFloorShareTheirCorners) {
     const size_t n = ob.verts.size();
     ob.AddPoly({r.lo, {r.hi.x, r.lo.y, r.lo.z}, {r.hi.x, r.lo.y, r.lo.z - 10}}, {{{0, 0}}, {{1, 0}}, {{1, 1}}}, 0);
     EXPECT_EQ(ob.verts.size(), n + 1);
+  }
+}
+
+// One quad in front of an eye at the origin looking along +z with a field
+// of view of 90 degrees: at depth 100, screen x is (x / 100 + 1) * 160.
+Scene OneQuad(float x0, float x1) {
+  Scene s;
+  s.frames = 1;
+  Key cam;
+  cam.m = {1, 3.14159265f / 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  s.cam = {cam};
+  s.axes = {IdentityKey()};
+  Object ob;
+  ob.AddPoly({{x0, 20, 100}, {x1, 20, 100}, {x1, -20, 100}, {x0, -20, 100}}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 0);
+  ob.keys = {IdentityKey()};
+  s.objects.push_back(ob);
+  return s;
+}
+
+TEST(Visibility, FacesJustPastTheScreensEdgeAreListedApart) {
+  struct Case {
+    float x0, x1;
+    bool onScreen, edge;
+  } cases[] = {
+      {-10, 10, true, false},     // in the middle
+      {99, 150, true, false},     // over the right edge
+      {100.05f, 150, false, true},  // starts a tenth of a pixel past it
+      {110, 150, false, false},   // well past it
+      {-150, -100.05f, false, true},  // the same past the left edge
+  };
+  for (const Case& c : cases) {
+    const auto ticks = RenderTicks(OneQuad(c.x0, c.x1), 0, 0, false, {}, true);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(!ticks[0].polys.empty(), c.onScreen) << c.x0 << ".." << c.x1;
+    EXPECT_EQ(!ticks[0].edge.empty(), c.edge) << c.x0 << ".." << c.x1;
   }
 }
 
