@@ -427,7 +427,7 @@ Part1 BuildPart1() {
     // The double door to the knot chamber, closed until the camera comes.
     G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
                 kTagGalleryDoor);
-    G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370, 200}, {1205.5f, 370, 280}, {1205.5f, 330, 280}}, 12, 40,
+    G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370.25f, 200}, {1205.5f, 370.25f, 280}, {1205.5f, 330, 280}}, 12, 40,
                 kTagGalleryDoor);
     // Their far sides, seen from the knot chamber once they have closed, in
     // the plane of the doorway: set back into the gallery, they left a strip
