@@ -56,8 +56,12 @@ Key TickKey(const std::vector<Key>& keys, int tick, bool halfRate) {
 void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRange>& skips,
                std::vector<int>* ids, std::vector<float>* invz,
                std::vector<std::pair<int, int>>* seen, int scale, int margin) {
-  const int kW = 320 * scale + 2 * margin, kH = 200 * scale + 2 * margin;
-  const float kCentreX = 160.0f * scale, kCentreY = 82.0f * scale, kShift = float(margin);
+  // Pixel (x, y) of the screen, x and y from -margin on, is entry
+  // (y + margin) * kW + x + margin of the buffers; the projection is the
+  // screen's own, so the screen's pixels come out as they do without one.
+  const int kW0 = 320 * scale, kH0 = 200 * scale, mg = margin;
+  const int kW = kW0 + 2 * mg, kH = kH0 + 2 * mg;
+  const float kCentreX = 160.0f * scale, kCentreY = 82.0f * scale;
   ids->assign(kW * kH, -1);
   invz->assign(kW * kH, 0.0f);
   const int frame = halfRate ? tick / 2 : tick;
@@ -79,8 +83,8 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       p.z = m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11];
       p.x = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3];
       p.y = m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7];
-      p.sx = (p.x * (cam.projX / p.z) + 1.0f) * kCentreX + kShift;
-      p.sy = (p.y * (cam.projY / p.z) + 1.0f) * kCentreY + kShift;
+      p.sx = (p.x * (cam.projX / p.z) + 1.0f) * kCentreX;
+      p.sy = (p.y * (cam.projY / p.z) + 1.0f) * kCentreY;
       pv.push_back(p);
     }
   }
@@ -103,8 +107,8 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
         c.x = a.x + (b.x - a.x) * t;
         c.y = a.y + (b.y - a.y) * t;
         c.z = kNear;
-        c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX + kShift;
-        c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY + kShift;
+        c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX;
+        c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY;
         clipped.push_back(c);
       };
       if (ain && bin) clipped.push_back(b);
@@ -114,10 +118,10 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
     if (clipped.size() < 3) return;
     bool allL = true, allR = true, allT = true, allB = true;
     for (auto& c : clipped) {
-      allL &= c.sx < 0;
-      allR &= c.sx > kW - 1;
-      allT &= c.sy < 0;
-      allB &= c.sy > kH - 1;
+      allL &= c.sx < -mg;
+      allR &= c.sx > kW0 - 1 + mg;
+      allT &= c.sy < -mg;
+      allB &= c.sy > kH0 - 1 + mg;
     }
     if (allL || allR || allT || allB) return;
     // Plane of the polygon in camera space for 1/z.
@@ -132,7 +136,7 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
     double d = double(nrm.x) * clipped[0].x + double(nrm.y) * clipped[0].y + double(nrm.z) * clipped[0].z;
     if (std::fabs(d) < 1e-12) return;
     double ax = nrm.x / d / cam.projX / kCentreX, by = nrm.y / d / cam.projY / kCentreY;
-    double c0 = (nrm.z - nrm.x / cam.projX - nrm.y / cam.projY) / d - ax * kShift - by * kShift;
+    double c0 = (nrm.z - nrm.x / cam.projX - nrm.y / cam.projY) / d;
     // Edge tables.
     int top = 100000, bottom = -100000;
     size_t m = clipped.size();
@@ -147,30 +151,30 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       double yT = down ? fy1 : fy2, yE = down ? fy2 : fy1;
       top = std::min(top, int(std::max(yT, -1e6)));
       bottom = std::max(bottom, int(std::min(yE, 1e6)));
-      if (yE <= 0 || yT >= kH) continue;
+      if (yE <= -mg || yT >= kH0 + mg) continue;
       double dy = double(E.sy) - double(T.sy);
       double inv = dy >= 1.0 ? 1.0 / dy : 0.0;
       double slope = (double(E.sx) - double(T.sx)) * inv;
       double x = double(T.sx) + (yT - double(T.sy)) * slope;
       int y0 = int(yT), y1 = int(yE);
-      if (y0 < 0) {
-        x += slope * double(-y0);
-        y0 = 0;
+      if (y0 < -mg) {
+        x += slope * double(-mg - y0);
+        y0 = -mg;
       }
       auto& table = down ? left : right;
-      for (int y = y0; y < y1 && y < kH; y++) {
+      for (int y = y0; y < y1 && y < kH0 + mg; y++) {
         double r = std::nearbyint(x);
-        table[y] = int(std::clamp(r, -1e9, 1e9));
+        table[y + mg] = int(std::clamp(r, -1e9, 1e9));
         x += slope;
       }
     }
-    int ya = std::max(top, 0), yb = std::min(bottom, kH - 1);
+    int ya = std::max(top, -mg), yb = std::min(bottom, kH0 - 1 + mg);
     for (int y = ya; y < yb; y++) {
-      int l = std::max(left[y], 0), r = std::min(right[y], kW - 1);
+      int l = std::max(left[y + mg], -mg), r = std::min(right[y + mg], kW0 - 1 + mg);
       if (r - l <= 0) continue;
       double rowz = by * y + c0;
-      int* idrow = ids->data() + y * kW;
-      float* zrow = invz->data() + y * kW;
+      int* idrow = ids->data() + (y + mg) * kW + mg;
+      float* zrow = invz->data() + (y + mg) * kW + mg;
       for (int x = l; x < r; x++) {
         float iz = float(ax * x + rowz);
         if (write ? iz > zrow[x] : iz > zrow[x] * slack) {
@@ -184,7 +188,7 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       }
     }
     // Reset the table rows touched, so a degenerate outline cannot reuse them.
-    for (int y = ya; y < yb; y++) left[y] = INT_MAX / 2, right[y] = INT_MIN / 2;
+    for (int y = ya; y < yb; y++) left[y + mg] = INT_MAX / 2, right[y + mg] = INT_MIN / 2;
   };
   std::fill(left.begin(), left.end(), INT_MAX / 2);
   std::fill(right.begin(), right.end(), INT_MIN / 2);
@@ -271,7 +275,8 @@ std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool h
           for (int x = 0; x < kW; x++) {
             const int id = ids[size_t(y * kW + x)];
             if (id < 0 || count[id] != 0) continue;
-            const bool screen = x >= kMargin && x < kW - kMargin && y >= kMargin && y < kH - kMargin;
+            // (The last column and row are never drawn.)
+            const bool screen = x >= kMargin && x < kW - kMargin - 1 && y >= kMargin && y < kH - kMargin - 1;
             if (screen) tv.polys.push_back(id), count[id] = -1;
           }
         for (int id : ids)
