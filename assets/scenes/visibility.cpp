@@ -271,16 +271,22 @@ std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool h
         RenderIds(s, t, halfRate, skips, &ids, &invz, &seen, 2, kMargin);
         for (auto [id, n] : seen)
           if (count[id] == 0) tv.polys.push_back(id), count[id] = -1;
-        for (int y = 0; y < kH; y++)
-          for (int x = 0; x < kW; x++) {
-            const int id = ids[size_t(y * kW + x)];
-            if (id < 0 || count[id] != 0) continue;
-            // (The last column and row are never drawn.)
-            const bool screen = x >= kMargin && x < kW - kMargin - 1 && y >= kMargin && y < kH - kMargin - 1;
-            if (screen) tv.polys.push_back(id), count[id] = -1;
-          }
-        for (int id : ids)
+        // The drawn screen is [x0, x1) x [y0, y1) of the buffer (its last
+        // column and row are never drawn); the rest is the margin.
+        constexpr int x0 = kMargin, x1 = kW - kMargin - 1, y0 = kMargin, y1 = kH - kMargin - 1;
+        for (int y = y0; y < y1; y++) {
+          const int* row = ids.data() + size_t(y) * kW;
+          for (int x = x0; x < x1; x++)
+            if (row[x] >= 0 && count[row[x]] == 0) tv.polys.push_back(row[x]), count[row[x]] = -1;
+        }
+        auto margin = [&](int x, int y) {
+          const int id = ids[size_t(y) * kW + size_t(x)];
           if (id >= 0 && count[id] == 0) tv.edge.push_back(id), count[id] = -2;
+        };
+        for (int y = 0; y < kH; y++) {
+          const bool side = y >= y0 && y < y1;
+          for (int x = 0; x < kW; x = side && x == x0 - 1 ? x1 : x + 1) margin(x, y);
+        }
         std::sort(tv.edge.begin(), tv.edge.end());
         for (int id : tv.edge) count[id] = 0;
       }
