@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 namespace scenes {
@@ -51,12 +52,9 @@ static void SnapRoomCorners(Object& ob, size_t firstVert, V3 lo, V3 hi, const st
   std::map<std::tuple<float, float, float>, int> at;
   for (size_t i = 0; i < firstVert; i++) at.emplace(std::make_tuple(ob.verts[i].x, ob.verts[i].y, ob.verts[i].z), int(i));
   std::vector<int> to(ob.verts.size());
+  std::iota(to.begin(), to.begin() + long(firstVert), 0);
   std::vector<V3> kept(ob.verts.begin(), ob.verts.begin() + long(firstVert));
-  for (size_t i = 0; i < ob.verts.size(); i++) {
-    if (i < firstVert) {
-      to[i] = int(i);
-      continue;
-    }
+  for (size_t i = firstVert; i < ob.verts.size(); i++) {
     const V3 v = ob.verts[i];
     auto [it, fresh] = at.emplace(std::make_tuple(v.x, v.y, v.z), int(kept.size()));
     if (fresh) kept.push_back(v);

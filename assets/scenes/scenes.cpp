@@ -437,8 +437,7 @@ int Cap(std::vector<std::vector<int>>& sets, const std::vector<TickVisible>& raw
     std::vector<int> v = sets[t];
     std::stable_sort(v.begin(), v.end(), [&](int a, int b) { return px[a] > px[b]; });
     trimmed += int(v.size() - cap);
-    if (std::getenv("VARN_SCENES_VERBOSE"))
-      for (size_t k = cap; k < v.size(); k++) Log("cap: tick %zu drops %d (%d)\n", t, v[k], px[v[k]]);
+    for (size_t k = cap; k < v.size(); k++) Log("cap: tick %zu drops %d (%d)\n", t, v[k], px[v[k]]);
     v.resize(cap);
     std::sort(v.begin(), v.end());
     sets[t] = v;
