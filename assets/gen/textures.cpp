@@ -204,14 +204,17 @@ void Frame(Tex& t, int ramp, float width, float base) {
 // ---- Part one ----
 
 // Pale limestone blocks; one bed joint in four is a glowing inlay in the
-// chapter's accent.
+// chapter's accent. The inlay lies a block up from the texture's edge, where
+// rooms put their floors and ceilings: there it would be cut to a sliver
+// that reads as a crack. It is a dozen texels high, so that it stays a solid
+// line across the hall.
 void LimestoneWall(Tex& t) {
   StoneBlocks(t, kIvory, 4, 2, 0.78f, 0.14f, 100);
   t.Each([&](int x, int y, float, float) {
-    float d = WrapD(y + 0.5f);
-    if (d < 2.f) {
+    float d = std::fabs(y + 0.5f - 64.f);
+    if (d < 6.f) {
       t.R(x, y) = kAccent;
-      t.V(x, y) = 0.75f - d * 0.1f;
+      t.V(x, y) = 0.95f - d * 0.07f;
     }
   });
 }
@@ -227,11 +230,15 @@ void MarbleFloor(Tex& t) {
     t.R(x, y) = s.R(x, y);
     t.V(x, y) = e < 1.5f ? 0.25f : s.V(x, y) + (e < 3 ? 0.05f : 0.f);
     if (e < 1.5f) t.R(x, y) = kSlate;
-    // A small glowing lozenge where four tiles meet, in the chapter's accent.
-    float c = std::min(WrapD(x + 0.5f), WrapD(x + 0.5f - 128)) + std::min(WrapD(y + 0.5f), WrapD(y + 0.5f - 128));
-    if (c < 9.f) {
-      t.R(x, y) = kAccent;
-      t.V(x, y) = 0.95f - c / 20;
+    // A glowing lozenge in a dark ring at the heart of each dark tile, in the
+    // chapter's accent. (At the tiles' corners the walls cut it in half, along
+    // every joint with the floor.)
+    if (dark) {
+      float c = std::fabs(std::fmod(x + 0.5f, 128.f) - 64) + std::fabs(std::fmod(y + 0.5f, 128.f) - 64);
+      if (c < 14.f) {
+        t.R(x, y) = uint8_t(c < 11.f ? kAccent : kSlate);
+        t.V(x, y) = c < 11.f ? 0.98f - c / 25 : 0.15f;
+      }
     }
   });
 }
