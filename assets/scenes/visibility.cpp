@@ -101,11 +101,15 @@ void RenderIds(const Scene& s, int tick, bool halfRate, const std::vector<SkipRa
       const PV& a = poly[k];
       const PV& b = poly[(k + 1) % n];
       bool ain = !(a.z < kNear), bin = !(b.z < kNear);
+      // Measured from the edge's inside end, so that the neighbour walking
+      // the shared edge the other way gets the same point.
       auto cut = [&]() {
-        float t = (kNear - a.z) / (b.z - a.z);
+        const PV& in = ain ? a : b;
+        const PV& out = ain ? b : a;
+        float t = (kNear - in.z) / (out.z - in.z);
         PV c;
-        c.x = a.x + (b.x - a.x) * t;
-        c.y = a.y + (b.y - a.y) * t;
+        c.x = in.x + (out.x - in.x) * t;
+        c.y = in.y + (out.y - in.y) * t;
         c.z = kNear;
         c.sx = (c.x * (cam.projX / kNear) + 1.0f) * kCentreX;
         c.sy = (c.y * (cam.projY / kNear) + 1.0f) * kCentreY;

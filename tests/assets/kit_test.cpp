@@ -1,5 +1,6 @@
 // The scene generator's building kit and its visibility pass: rooms whose
-// sides do not divide evenly, and faces at the screen's edges.
+// sides do not divide evenly, faces at the screen's edges and at the near
+// plane.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,3 +84,44 @@ TEST(Visibility, FacesJustPastTheScreensEdgeAreListedApart) {
 }
 
 }  // namespace
+
+// Two triangles share an edge that runs through the near plane. Each clips
+// it on its own, walking it the other way round; the new points must agree
+// to the bit, or the raster opens a crack along the edge.
+TEST(Visibility, TrianglesSharingAnEdgeThroughTheNearPlaneLeaveNoCrack) {
+  uint32_t seed = 2024;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+  };
+  int cracks = 0, drawn = 0;
+  for (int round = 0; round < 3000; round++) {
+    // The edge crosses the plane (z = 0.1) on screen.
+    const V3 c{next(-0.08f, 0.08f), next(-0.05f, 0.05f), 0.1f};
+    const V3 d{next(-2, 2), next(-1.5f, 1.5f), 1};
+    const V3 p = c + d * next(0.5f, 6), q = c - d * next(0.05f, 2);
+    V3 side{-d.y, d.x, 0};
+    side = side * (next(0.3f, 2) / std::sqrt(side.x * side.x + side.y * side.y));
+    const V3 a = p + side, b = p - side;
+    Scene s = OneQuad(0, 0);
+    Object& ob = s.objects[0];
+    ob.polys.clear();
+    ob.verts.clear();
+    ob.weld.clear();
+    const bool flip = round & 1;
+    ob.AddPoly(flip ? std::vector<V3>{q, p, a} : std::vector<V3>{p, q, a}, {{{0, 0}}, {{1, 0}}, {{1, 1}}}, 0);
+    ob.AddPoly(flip ? std::vector<V3>{p, q, b} : std::vector<V3>{q, p, b}, {{{0, 0}}, {{1, 0}}, {{1, 1}}}, 0);
+    std::vector<int> ids;
+    std::vector<float> invz;
+    RenderIds(s, 0, false, {}, &ids, &invz);
+    const int w = 320, h = 200;
+    for (int y = 0; y < h; y++)
+      for (int x = 1; x + 1 < w; x++) {
+        const int l = ids[y * w + x - 1], m = ids[y * w + x], r = ids[y * w + x + 1];
+        drawn += m >= 0;
+        cracks += m < 0 && l >= 0 && r >= 0 && l != r;
+      }
+  }
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(cracks, 0);
+}
