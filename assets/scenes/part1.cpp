@@ -992,8 +992,15 @@ Part1 BuildPart1() {
     // (seen from the waterworks through the arch, the T-joint cracked).
     H.AddPlanar({{45, 430, 160}, {45, 350, 160}, {45, 350, 200}, {45, 370, 200}, {45, 390, 200}, {45, 410, 200}, {45, 430, 200}},
                 7, 80);
-    H.AddPlanar({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}}, 0, 80);
-    H.AddPlanar({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}}, 0, 80);
+    // The jambs take the wall's own texture placement, so that its courses
+    // and its inlay run on across them.
+    auto jamb = [&](const std::vector<V3>& pts) {
+      std::vector<std::array<float, 2>> uv;
+      for (const V3& p : pts) uv.push_back({(r.hi.y - p.y) / r.tile, (p.z - r.lo.z) / r.tile});
+      H.AddPoly(pts, uv, r.wallMat);
+    };
+    jamb({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}});
+    jamb({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}});
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
     int panes = 0;
     for (int j = 1; j < 4; j++)
