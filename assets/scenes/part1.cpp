@@ -1470,9 +1470,13 @@ Part1 BuildPart1() {
     W(2390, {1140, 404, 258}, {1118, 330, 250}, 1.25f);
     W(2500, {1150, 390, 255}, {975, 408, 248}, 1.35f);
     Cut(2501, {1012, 404, 256}, {880, 410, 240}, 1.35f);
-    // Long hall: slowly along its columns and frieze.
-    W(2680, {992, 424, 256}, {922, 388, 262}, 1.40f);
-    W(2900, {935, 395, 250}, {860, 425, 255}, 1.45f);
+    // Long hall: along the aisle between its columns, the eye going from
+    // the frieze on one wall to the one on the other, up to the level of the
+    // frieze, then down to the door at the far end.
+    W(2620, {990, 418, 262}, {900, 372, 274}, 1.35f);
+    W(2760, {955, 404, 256}, {875, 449, 272}, 1.40f);
+    W(2900, {925, 410, 272}, {845, 411, 282}, 1.40f);
+    W(3030, {885, 411, 258}, {790, 406, 244}, 1.40f);
     W(3090, {870, 408, 249}, {780, 410, 242}, 1.40f);
     // Machine hall: its door seen from the long hall, then a cut in along
     // the same line as its palette comes in.
