@@ -48,9 +48,9 @@ TEST(Room, FarWallsAndFloorShareTheirCorners) {
   }
 }
 
-// One quad in front of an eye at the origin looking along +z with a field
-// of view of 90 degrees: at depth 100, screen x is (x / 100 + 1) * 160.
-Scene OneQuad(float x0, float x1) {
+// An eye at the origin looking along +z with a field of view of 90 degrees
+// (at depth 100, screen x is (x / 100 + 1) * 160), and one empty object.
+Scene EyeAtOrigin() {
   Scene s;
   s.frames = 1;
   Key cam;
@@ -58,9 +58,16 @@ Scene OneQuad(float x0, float x1) {
   s.cam = {cam};
   s.axes = {IdentityKey()};
   Object ob;
-  ob.AddPoly({{x0, 20, 100}, {x1, 20, 100}, {x1, -20, 100}, {x0, -20, 100}}, {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 0);
   ob.keys = {IdentityKey()};
   s.objects.push_back(ob);
+  return s;
+}
+
+// One quad at depth 100 in front of that eye.
+Scene OneQuad(float x0, float x1) {
+  Scene s = EyeAtOrigin();
+  s.objects[0].AddPoly({{x0, 20, 100}, {x1, 20, 100}, {x1, -20, 100}, {x0, -20, 100}},
+                       {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}}, 0);
   return s;
 }
 
@@ -83,8 +90,6 @@ TEST(Visibility, FacesJustPastTheScreensEdgeAreListedApart) {
   }
 }
 
-}  // namespace
-
 // Two triangles share an edge that runs through the near plane. Each clips
 // it on its own, walking it the other way round; the new points must agree
 // to the bit, or the raster opens a crack along the edge.
@@ -100,14 +105,10 @@ TEST(Visibility, TrianglesSharingAnEdgeThroughTheNearPlaneLeaveNoCrack) {
     const V3 c{next(-0.08f, 0.08f), next(-0.05f, 0.05f), 0.1f};
     const V3 d{next(-2, 2), next(-1.5f, 1.5f), 1};
     const V3 p = c + d * next(0.5f, 6), q = c - d * next(0.05f, 2);
-    V3 side{-d.y, d.x, 0};
-    side = side * (next(0.3f, 2) / std::sqrt(side.x * side.x + side.y * side.y));
+    const V3 side = Norm(V3{-d.y, d.x, 0}) * next(0.3f, 2);
     const V3 a = p + side, b = p - side;
-    Scene s = OneQuad(0, 0);
+    Scene s = EyeAtOrigin();
     Object& ob = s.objects[0];
-    ob.polys.clear();
-    ob.verts.clear();
-    ob.weld.clear();
     const bool flip = round & 1;
     ob.AddPoly(flip ? std::vector<V3>{q, p, a} : std::vector<V3>{p, q, a}, {{{0, 0}}, {{1, 0}}, {{1, 1}}}, 0);
     ob.AddPoly(flip ? std::vector<V3>{p, q, b} : std::vector<V3>{q, p, b}, {{{0, 0}}, {{1, 0}}, {{1, 1}}}, 0);
@@ -125,3 +126,5 @@ TEST(Visibility, TrianglesSharingAnEdgeThroughTheNearPlaneLeaveNoCrack) {
   EXPECT_GT(drawn, 0);
   EXPECT_EQ(cracks, 0);
 }
+
+}  // namespace
