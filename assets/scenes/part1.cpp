@@ -1549,8 +1549,12 @@ Part1 BuildPart1() {
     // lit sign (the eye above the door's top, whose edge against the room
     // beyond cracked seen from below), then round by the window band to the
     // arch. (The last key lies on the line the path into the arch heads
-    // along, so that its course holds.)
-    W(7130, {-200, 300, 290}, {-140, 328, 225}, 1.35f);
+    // along, so that its course holds. At y 300 the corner where the
+    // control room's floor meets the door's riser and the wall beside it
+    // crossed the screen's left edge on a tick where the wall's first row
+    // reached column 0 with all its corners off screen: the wall is skipped
+    // whole and the pixel showed the void.)
+    W(7130, {-200, 299, 290}, {-140, 328, 225}, 1.35f);
     W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.29f);
     W(7300, {-225, 298, 262}, {-210, 212, 250}, 1.35f);
     W(7400, {-247.9184f, 274.5714f, 219.3469f}, {-281.0204f, 285.9184f, 206.9388f}, 1.45f);
