@@ -1286,11 +1286,14 @@ Part1 BuildPart1() {
     const PropSpot& sp = spots[i];
     switch (sp.kind) {
       case 0: {  // hanging lantern: a glowing drum under a gold cone
+        // Every side of the drum takes the glow's heart, bright across and
+        // dimming toward the rims: wrapped once round the drum, the glow lit
+        // two sides and left the rest a dark box.
         auto rim = Ring({0, 0, 0}, 5, 8);
         for (int k = 0; k < 8; k++) {
           int n = (k + 1) % 8;
           o.AddPoly({rim[k] - Z * 12, rim[n] - Z * 12, rim[n], rim[k]},
-                    {{{k / 8.0f, 0}}, {{(k + 1) / 8.0f, 0}}, {{(k + 1) / 8.0f, 1}}, {{k / 8.0f, 1}}}, 31);
+                    {{{0.42f, 0.1f}}, {{0.58f, 0.1f}}, {{0.58f, 0.9f}}, {{0.42f, 0.9f}}}, 31);
         }
         for (int k = 0; k < 8; k++) o.AddPlanar({rim[k], rim[(k + 1) % 8], {0, 0, 8}}, 21, 10);
         std::vector<V3> bottom;
