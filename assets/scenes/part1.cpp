@@ -1601,11 +1601,12 @@ Part1 BuildPart1() {
     // Then backing away north-east with the falls and the channel across
     // the room in view, a turn past the north wall with the look raised to
     // the band of runes round the room's north-west corner (lower down the
-    // turn showed nothing but plain wall), and to the door only a little
+    // turn showed nothing but plain wall; higher, half the frame was bare
+    // ceiling), and to the door only a little
     // before it opens: a long stare at the shut door was dull.
     W(8560, {-400, 310, 250}, {-549, 265, 230}, 1.45f);
     W(8680, {-395, 340, 262}, {-555, 255, 200}, 1.45f);
-    W(8830, {-430, 300, 250}, {-455, 420, 306}, 1.45f);
+    W(8830, {-430, 300, 252}, {-455, 420, 292}, 1.45f);
     W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
     // wall.
