@@ -1490,7 +1490,11 @@ void Water(Tex& t, bool foam) {
     float slow = Fbm2(u, v, 8, 1, 2, foam ? 704u : 705u);
     // Thin glints that wander a little across the flow.
     float wander = Fbm2(u, v, 4, 2, 2, foam ? 706u : 707u);
-    float ripple = std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
+    // The cascade's glints are sharper: seen close as the eye swings past
+    // it, softer ones spread over whole pixels that flipped from one tick
+    // to the next.
+    float ripple = foam ? std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 24.f)
+                        : std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
     float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, foam ? 1 : 3, 2, foam ? 708u : 709u));
     if (foam) {
       float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
