@@ -1441,7 +1441,9 @@ Part1 BuildPart1() {
     W(520, {1640, 300, 236}, {1655, 370, 208}, 1.45f, 0.05f);
     W(760, {1628, 350, 240}, {1585, 315, 212}, 1.40f, -0.04f);
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
-    W(1100, {1545, 330, 238}, {1505, 330, 236}, 1.25f);
+    // (A unit lower, the carpet's end along the screen's bottom row came
+    // back for one tick after it had left.)
+    W(1100, {1545, 330, 239}, {1505, 330, 237}, 1.25f);
     W(1160, {1500, 330, 240}, {1450, 330, 240}, 1.25f);
     // Gallery: a look in from the corridor, then a cut in through its door
     // along the same line of sight as its palette comes in.
