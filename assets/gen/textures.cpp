@@ -1498,9 +1498,11 @@ void Water(Tex& t, bool foam) {
     float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, foam ? 1 : 3, 2, foam ? 708u : 709u));
     if (foam) {
       float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
-      bool spray = white > 0.56f;
+      // Spray on the brightest streaks only: with more of them, a streak
+      // of spray at the screen's edge came and went as the eye swung past.
+      bool spray = white > 0.60f;
       t.R(x, y) = spray ? kCloud : kTeal;
-      t.V(x, y) = spray ? 0.55f + (white - 0.56f) * 1.2f : 0.4f + white * 0.35f;
+      t.V(x, y) = spray ? 0.55f + (white - 0.60f) * 1.2f : 0.4f + white * 0.35f;
     } else {
       t.R(x, y) = glint > 0.5f ? kCloud : kTeal;
       t.V(x, y) = glint > 0.5f ? 0.5f + glint * 0.3f : 0.28f + streak * 0.22f + slow * 0.12f + glint * 0.35f;
