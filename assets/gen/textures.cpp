@@ -1493,8 +1493,7 @@ void Water(Tex& t, bool foam) {
     // The cascade's glints are sharper: seen close as the eye swings past
     // it, softer ones spread over whole pixels that flipped from one tick
     // to the next.
-    float ripple = foam ? std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 24.f)
-                        : std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, 12.f);
+    float ripple = std::pow(std::sin((u * 40 + wander * 3) * kPi * 2) * 0.5f + 0.5f, foam ? 24.f : 12.f);
     float glint = ripple * SmoothStep(0.5f, 0.7f, Fbm2(u, v, 16, foam ? 1 : 3, 2, foam ? 708u : 709u));
     if (foam) {
       float white = streak * 0.9f + slow * 0.25f + glint * 0.4f;
