@@ -424,6 +424,13 @@ Part1 BuildPart1() {
     r.doors[0] = {{0, 0, 4, 2}};
     r.doors[1] = {{0, 0, 4, 2}};
     Room(G, r);
+    // The floor's cells are split along their north-west to south-east
+    // diagonal. Along the other one, as the eye turned north-west past the
+    // middle of the hall, the diagonals near it lay almost along the rows:
+    // their texture steps a long way from row to row, and the light tiles'
+    // edges jumped sideways for a tick.
+    for (auto& p : G.polys)
+      if (p.mat == r.floorMat && p.c.size() == 4) std::rotate(p.c.begin(), p.c.begin() + 1, p.c.end());
     // The double door to the knot chamber, closed until the camera comes.
     G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
                 kTagGalleryDoor);

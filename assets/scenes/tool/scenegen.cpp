@@ -3,7 +3,11 @@
 //
 //   varn_scenegen OUTDIR                      SceneFile1.bin ... VisibilityStream1.bin
 //   varn_scenegen --report                    counts and fitting report
-//   varn_scenegen --render PART TICK... DIR   tick_PART_TICK.png per tick
+//   varn_scenegen --render PART TICK... PNG   one sheet of the ticks, flat-shaded
+//   varn_scenegen --probe PART TICK X Y       the polygon a pixel shows
+//   varn_scenegen --ids PART TICK X Y W H     the polygons of a window of pixels
+//   varn_scenegen --poly PART ID...           where polygons lie
+//   varn_scenegen --clearance [DIST]          frames whose eye nears a polygon
 #include "common/png_write.h"
 
 #include <chrono>
@@ -57,7 +61,7 @@ static void Shade(const Scene& s, int tick, bool half, std::vector<uint8_t>* rgb
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: varn_scenegen OUTDIR | --report | --render PART TICK... DIR\n");
+    std::fprintf(stderr, "usage: varn_scenegen OUTDIR | --report | --render PART TICK... PNG\n");
     return 2;
   }
   auto t0 = std::chrono::steady_clock::now();
@@ -88,6 +92,20 @@ int main(int argc, char** argv) {
     V3 v = s.objects[o].verts[p.c[0].vi];
     std::printf("polygon %d object %d (%s) material %d, z %.1f, first corner (%.1f %.1f %.1f)\n", id, o,
                 s.objects[o].name.c_str(), p.mat, 1 / invz[y * 320 + x], v.x, v.y, v.z);
+    return 0;
+  }
+  if (a == "--ids" && argc >= 8) {
+    // The polygons of a window of a tick's pixels, one number per pixel.
+    int part = std::atoi(argv[2]), tick = std::atoi(argv[3]);
+    int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), w = std::atoi(argv[6]), h = std::atoi(argv[7]);
+    std::vector<int> ids;
+    std::vector<float> invz;
+    RenderIds(g->scene[part - 1], tick, part == 1, {}, &ids, &invz);
+    for (int y = std::max(0, y0); y < std::min(200, y0 + h); y++) {
+      std::printf("%3d:", y);
+      for (int x = std::max(0, x0); x < std::min(320, x0 + w); x++) std::printf(" %4d", ids[y * 320 + x]);
+      std::printf("\n");
+    }
     return 0;
   }
   if (a == "--poly") {
