@@ -1596,7 +1596,9 @@ Part1 BuildPart1() {
     W(8170, {-420, 218, 290}, {-316, 300, 200}, 1.45f);
     // From the arch the look drops steeply to the water below as it swings
     // round (the arch seen at the frame's edge flickered between the halls'
-    // walls), rises to the falls, then swings back
+    // walls), rises to the falls, seen whole in a wider view, from the
+    // outlet under the runes to the foot (a narrow one showed a strip of
+    // water against bare sandstone), then swings back
     // round past north to the door, the eye kept in the room's south half
     // while it turns (nearer the north wall a turn showed nothing but the
     // wall) and the look at one distance, so that it turns evenly. Only
@@ -1605,16 +1607,16 @@ Part1 BuildPart1() {
     // stays out of the frame (the window band through it showed its panes'
     // edges cracked), far enough back not to magnify the door.
     W(8260, {-440, 235, 285}, {-475, 330, 150}, 1.50f);
-    W(8360, {-395, 265, 255}, {-545, 280, 235}, 1.45f);
-    W(8460, {-400, 290, 245}, {-549, 277, 240}, 1.45f);
+    W(8360, {-395, 265, 255}, {-545, 280, 245}, 1.50f);
+    W(8460, {-400, 290, 245}, {-549, 277, 255}, 1.60f);
     // Then backing away north-east with the falls and the channel across
     // the room in view, a turn past the north wall with the look raised to
     // the band of runes round the room's north-west corner (lower down the
     // turn showed nothing but plain wall; higher, half the frame was bare
     // ceiling), and to the door only a little
     // before it opens: a long stare at the shut door was dull.
-    W(8560, {-400, 310, 250}, {-549, 265, 230}, 1.45f);
-    W(8680, {-395, 340, 262}, {-555, 255, 200}, 1.45f);
+    W(8560, {-400, 310, 250}, {-549, 265, 252}, 1.60f);
+    W(8680, {-395, 340, 262}, {-555, 255, 238}, 1.55f);
     W(8830, {-430, 300, 252}, {-455, 420, 292}, 1.45f);
     W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
     // Back through the door into the hall once it has opened, to the window
