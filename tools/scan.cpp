@@ -47,6 +47,10 @@ const char* const kHelp =
     "                 mode tick section kind measure x0 y0 x1 y1 [note]\n"
     "  --table PREFIX also write every tick's measures to PREFIX-MODE.tsv\n"
     "  --jobs N       modes run at once (default 4)\n"
+    "  --check        exit with status 1 when the show is not clean: a hole, a pop,\n"
+    "                 a cut or a mid-shot chapter change is flagged, more than one\n"
+    "                 part-two tick in ten is over 80% black, or a chapter's accent\n"
+    "                 is lit on fewer than half of its ticks\n"
     "What is flagged (sizes are for 320x200; 640x400 counts four times as many):\n"
     "  hole     part one: pixels of colour 0 in the engine's frame (the back buffer\n"
     "           is cleared to 0 before every frame and no surface has colour 0),\n"
@@ -221,6 +225,7 @@ int64_t Scaled(int64_t count, const Tick& t) { return count * t.width * t.height
 
 struct Report {
   std::string flags, summary;
+  std::string faults;  // what keeps the stretch from being clean, "; "-separated
 };
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -366,6 +371,19 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
     }
   }
 
+  auto fault = [&](const std::string& what) { r.faults += (r.faults.empty() ? "" : "; ") + what; };
+  if (holes.ticks) fault(Format("%llu ticks with holes", static_cast<unsigned long long>(holes.ticks)));
+  if (pops.ticks) fault(Format("%llu ticks with pops", static_cast<unsigned long long>(pops.ticks)));
+  if (cuts.ticks) fault(Format("%llu cuts", static_cast<unsigned long long>(cuts.ticks)));
+  if (midshots) fault(Format("%d mid-shot chapter changes", midshots));
+  if (black.ticks * 10 > partTwo)
+    fault(Format("%llu of %llu part-two ticks over 80%% black", static_cast<unsigned long long>(black.ticks),
+                 static_cast<unsigned long long>(partTwo)));
+  for (const auto& [palette, c] : chapters)
+    if (c.lit * 2 < c.ticks)
+      fault(Format("chapter %d's accent lit on %llu of %llu ticks", palette, static_cast<unsigned long long>(c.lit),
+                   static_cast<unsigned long long>(c.ticks)));
+
   std::string& s = r.summary;
   const uint64_t first = ticks.empty() ? 0 : ticks.front().tick, last = ticks.empty() ? 0 : ticks.back().tick;
   s += Format("== %s: ticks %llu-%llu", mode.name, static_cast<unsigned long long>(first),
@@ -427,7 +445,8 @@ std::string ReadAll(int fd) {
 }
 
 // A child process per mode (the show's state is global), its report sent
-// back through a pipe: the summary, a form feed, the flags.
+// back through a pipe: the summary, a form feed, the flags, a form feed,
+// the faults.
 struct Child {
   pid_t pid = -1;
   int fd = -1;
@@ -455,7 +474,7 @@ Child Launch(const Mode& mode, const std::string& musicDir, uint64_t from, uint6
       Report r = Analyse(mode, ticks);
       r.summary += Format("  part one's textures: %lld texels of colour 0 drawn as colour 1\n", static_cast<long long>(marked));
       if (!table.empty() && !WriteFile(table + "-" + mode.name + ".tsv", Table(ticks))) status = 3;
-      if (!WriteAll(fds[1], r.summary + "\f" + r.flags)) status = 3;
+      if (!WriteAll(fds[1], r.summary + "\f" + r.flags + "\f" + r.faults)) status = 3;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "varn_scan: %s: the show stopped: %s\n", mode.name, e.what());
       status = 1;
@@ -475,6 +494,7 @@ int main(int argc, char** argv) {
   uint64_t from = 0, to = 25200;
   std::string out = "scan.txt", table;
   unsigned jobs = 4;
+  bool check = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -506,6 +526,8 @@ int main(int argc, char** argv) {
       out = value();
     } else if (a == "--table") {
       table = value();
+    } else if (a == "--check") {
+      check = true;
     } else if (a == "--jobs") {
       jobs = static_cast<unsigned>(Number(value(), "job count"));
       if (jobs == 0) Fail("--jobs needs at least 1");
@@ -532,7 +554,7 @@ int main(int argc, char** argv) {
   if (!table.empty() && table[0] != '/' && getcwd(cwd, sizeof cwd)) table = std::string(cwd) + "/" + table;
 
   // Reports in the order of the modes, however the processes finish.
-  std::vector<std::string> summaries(modes.size()), flags(modes.size());
+  std::vector<std::string> summaries(modes.size()), flags(modes.size()), faults(modes.size());
   bool failed = false;
   for (size_t first = 0; first < modes.size(); first += jobs) {
     std::vector<Child> running;
@@ -543,13 +565,15 @@ int main(int argc, char** argv) {
       int status = 0;
       waitpid(running[k].pid, &status, 0);
       const size_t split = report.find('\f');
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || split == std::string::npos) {
+      const size_t split2 = split == std::string::npos ? split : report.find('\f', split + 1);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || split2 == std::string::npos) {
         std::fprintf(stderr, "varn_scan: the %s run failed\n", modes[first + k]->name);
         failed = true;
         continue;
       }
       summaries[first + k] = report.substr(0, split);
-      flags[first + k] = report.substr(split + 1);
+      flags[first + k] = report.substr(split + 1, split2 - split - 1);
+      faults[first + k] = report.substr(split2 + 1);
     }
   }
   std::string all = "# mode tick section kind measure x0 y0 x1 y1 [note]\n";
@@ -557,5 +581,15 @@ int main(int argc, char** argv) {
   if (!WriteFile(out, all)) Fail("cannot write " + out);
   for (const std::string& s : summaries) std::fputs(s.c_str(), stdout);
   std::printf("flagged ticks in %s\n", out.c_str());
+  if (check && !failed) {
+    bool clean = true;
+    for (size_t m = 0; m < modes.size(); m++)
+      if (!faults[m].empty()) {
+        std::printf("not clean: %s: %s\n", modes[m]->name, faults[m].c_str());
+        clean = false;
+      }
+    if (clean) std::printf("clean\n");
+    if (!clean) return 1;
+  }
   return failed ? 1 : 0;
 }

@@ -167,11 +167,29 @@ TEST(Scan, TheTickBetweenTheShotsOfACutAtAChapterChangeIsNoPop) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string flags = std::string(dir) + "/flags.txt";
   std::string out;
-  ASSERT_EQ(RunScan({"varn_scan", "--modes", "vga", "--from", "5860", "--to", "5885", "--out", flags}, &out), 0)
+  ASSERT_EQ(RunScan({"varn_scan", "--modes", "vga", "--from", "5860", "--to", "5885", "--out", flags, "--check"}, &out),
+            0)
       << out;
   EXPECT_NE(out.find("5873 (palette 2, cut"), std::string::npos) << out;
   EXPECT_NE(out.find("pops:    0 ticks"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nclean\n"), std::string::npos) << out;
   EXPECT_EQ(Read(flags).find(" pop "), std::string::npos) << Read(flags);
+  std::string cleanup = "rm -rf " + std::string(dir);
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+TEST(Scan, TheCheckFailsAStretchThatIsNotClean) {
+  // Part two's last ticks fade to black: over a stretch of 62 ticks, 14 are
+  // over 80% black, more than one in ten.
+  char dir[] = "/tmp/varn_scan_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string out;
+  EXPECT_EQ(RunScan({"varn_scan", "--modes", "vga", "--from", "24500", "--to", "24561", "--out",
+                     std::string(dir) + "/flags.txt", "--check"},
+                    &out),
+            1)
+      << out;
+  EXPECT_NE(out.find("not clean: vga: 14 of 62 part-two ticks over 80% black\n"), std::string::npos) << out;
   std::string cleanup = "rm -rf " + std::string(dir);
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
