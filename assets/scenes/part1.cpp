@@ -1618,10 +1618,12 @@ Part1 BuildPart1() {
     W(8560, {-400, 310, 250}, {-549, 265, 252}, 1.60f);
     W(8680, {-395, 340, 262}, {-555, 255, 238}, 1.55f);
     W(8830, {-430, 300, 252}, {-455, 420, 292}, 1.45f);
-    W(8905, {-440, 386, 224}, {-316, 386, 221}, 1.10f);
+    W(8905, {-440, 389, 224}, {-316, 389, 221}, 1.05f);
     // Back through the door into the hall once it has opened, to the window
-    // wall.
-    W(8955, {-402, 372, 240}, {-300, 370, 240}, 1.35f);
+    // wall. Up to the door the right edge of the view stays north of the
+    // arch's jamb where it meets the wall: a little further south, a strip
+    // of the hall showed through the arch, bright, at the screen's edge.
+    W(8955, {-402, 379, 240}, {-300, 377, 240}, 1.15f);
     W(9040, {-300, 368, 242}, {-230, 360, 244}, 1.30f);
     W(9250, {-200, 380, 250}, {-120, 250, 270}, 1.45f);
     // The closing shot: straight at the shutter in the window's middle,
