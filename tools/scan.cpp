@@ -588,8 +588,8 @@ int main(int argc, char** argv) {
         std::printf("not clean: %s: %s\n", modes[m]->name, faults[m].c_str());
         clean = false;
       }
-    if (clean) std::printf("clean\n");
     if (!clean) return 1;
+    std::printf("clean\n");
   }
   return failed ? 1 : 0;
 }
