@@ -1618,7 +1618,7 @@ Part1 BuildPart1() {
     W(8560, {-400, 310, 250}, {-549, 265, 252}, 1.60f);
     W(8680, {-395, 340, 262}, {-555, 255, 238}, 1.55f);
     W(8830, {-430, 300, 252}, {-455, 420, 292}, 1.45f);
-    W(8905, {-440, 389, 224}, {-316, 389, 221}, 1.05f);
+    W(8905, {-440, 389, 224}, {-316, 389, 221}, 1.07f);
     // Back through the door into the hall once it has opened, to the window
     // wall. Up to the door the right edge of the view stays north of the
     // arch's jamb where it meets the wall: a little further south, a strip
