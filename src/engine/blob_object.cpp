@@ -88,11 +88,13 @@ void DrawBlob() {
   }
   RadixSort(SortWork.SortPairs, count);
 
-  S.BlobEntry[0] = 3;
-  for (int c = 0; c < 4; ++c) S.BlobEntry[1 + c] = reinterpret_cast<uintptr_t>(S.BlobCorners[c]);
-  S.BlobEntry[5] = 0;
   for (uint32_t i = count; i-- > 0;) {
     const POLY& p = *static_cast<const POLY*>(SortWork.SortPairs[i].Record);
+    // The entry afresh for every triangle: the two-sided fill exchanges two
+    // corners of one seen from behind, and that must not reach the next.
+    S.BlobEntry[0] = 3;
+    for (int c = 0; c < 4; ++c) S.BlobEntry[1 + c] = reinterpret_cast<uintptr_t>(S.BlobCorners[c]);
+    S.BlobEntry[5] = 0;
     const uint16_t corners[4] = {p.Pt[0], p.Pt[1], p.Pt[2], p.Pt[0]};
     for (int c = 0; c < 4; ++c) {
       SetCornerVertex(S.BlobCorners[c], corners[c]);

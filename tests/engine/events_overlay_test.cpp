@@ -268,4 +268,55 @@ TEST(MetaballObject, TheMeshIsMovedInPlace) {
   DrawBlob();
 }
 
+// A triangle seen from behind has two corners exchanged for its own draw;
+// the next triangle must start from its own corner order again. The sliver
+// below has rounded corners on one line, so it counts as facing whichever
+// way its corners come, and drawn the other way round it covers nothing.
+TEST(MetaballObject, EachTriangleKeepsItsOwnCornerOrder) {
+  StartPartOne();
+  S.ProjX = S.ProjY = 1.0f;
+  const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+  std::memcpy(S.BlobMatrix, identity, sizeof identity);
+  BlobScale = 1.0f;
+  BlobDepth = 20.0f;
+  float e[3];
+  std::memcpy(e, S.SceneVertices + 2080 * 12, sizeof e);
+  // Each vertex by its screen point and depth; the mesh holds it less the
+  // centre that the draw adds.
+  struct At { float sx, sy, z; };
+  const At at[6] = {
+      {100, 100, 20}, {120, 120, 20}, {100, 120, 20},     // farther, seen from behind
+      {40, 40, 10},   {140, 41.49f, 10}, {240, 41.51f, 10},  // the sliver
+  };
+  VECTOR vertices[6], normals[6];
+  for (int i = 0; i < 6; ++i) {
+    const float x = (at[i].sx / S.CentreX - 1.0f) * at[i].z, y = (at[i].sy / S.CentreY - 1.0f) * at[i].z;
+    vertices[i] = VECTOR{x - e[0], y - e[1], at[i].z - (e[2] + BlobDepth)};
+    normals[i] = VECTOR{0, 0, -1};
+  }
+  POLY polys[2] = {};
+  const uint16_t tri[2][3] = {{0, 1, 2}, {3, 4, 5}};
+  for (int i = 0; i < 2; ++i) std::memcpy(polys[i].Pt, tri[i], sizeof tri[i]);
+  Mail.BlbVtxAddy = vertices;
+  Mail.BlbNormals = normals;
+  Mail.BlbPolys = polys;
+  Mail.BlbVtxNumber = 6;
+  Mail.BlbPolysNumber = 2;
+  Mail.Do_Blob = 0;
+  std::memset(S.BackBuffer, 0, sizeof S.BackBuffer);
+  std::memset(S.BlendTable, 9, sizeof S.BlendTable);
+  DrawBlob();
+  auto drawn = [](int y, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += S.BackBuffer[y * S.ScreenW + x] == 9;
+    return n;
+  };
+  EXPECT_GT(drawn(110, 100, 120), 0);  // the far one, turned round
+  // The sliver: row 41 from column 140 up to the right edge's 172.
+  EXPECT_EQ(drawn(40, 0, 320), 0);
+  EXPECT_EQ(drawn(41, 0, 320), 32);
+  EXPECT_EQ(drawn(41, 140, 172), 32);
+  EXPECT_EQ(drawn(42, 0, 320), 0);
+}
+
 }  // namespace
