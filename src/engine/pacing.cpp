@@ -66,7 +66,7 @@ void RunPart1() {
   for (int32_t tick = 1; tick < n; ++tick) CatchUpTickPart1();
   LastFrameNumber = S.MailboxPtr->FrameNumber;
   S.ZMode = 0;
-  RenderFrame();
+  RenderFrame(true);
   ParityStep();
 }
 
@@ -80,7 +80,7 @@ void RunPart2() {
   if (n == 0) return;
   for (int32_t tick = 1; tick < n; ++tick) CatchUpTickPart2();
   Part2LastFrameNumber = S.MailboxPtr->FrameNumber;
-  RenderFrame();
+  RenderFrame(false);
   S.AnimFrame += 1;
 }
 

@@ -251,8 +251,9 @@ void BuildPartTwo() {
 
 }  // namespace
 
-void RenderFrame() {
-  if (!Part2Active) {
+void RenderFrame(bool partOnePrologue) {
+  // Command 1's own steps, whichever part's build follows.
+  if (partOnePrologue) {
     AdvanceAnimTexture();
     ScrollTexture();
   }

@@ -7,6 +7,7 @@
 #include "engine/scene.h"
 #include "engine/screen.h"
 #include "engine/state.h"
+#include "engine/textures.h"
 #include "engine/zspan.h"
 #include "platform/machine.h"
 #include "playback_support.h"
@@ -193,6 +194,33 @@ TEST_F(Pacing, PartTwoAdvancesEveryTick) {
   EXPECT_EQ(S.AnimFrame, 6);
   Start(CMD_SYNC, &mail);
   EXPECT_EQ(mail.Frame, 6);
+}
+
+// The animated texture's step and the texture scroll belong to command 1's
+// drawn frames: command 19 takes neither, and a command 1 after it takes both
+// though part two's build follows.
+TEST_F(Pacing, TextureStepsBelongToCommandOneWhateverThePart) {
+  StartPart(false);
+  const float speed = ScrollSpeed;
+  ResetAnimTextures();
+  ScrollSpeed = 0.5f, ScrollValue = 0.0f, ScrollTick = 3, ScrollSteps = 0;
+  mail.FrameNumber = 0;
+  Start(CMD_RUN_PART2, &mail);
+  ASSERT_EQ(Part2Active, 1);
+  EXPECT_EQ(AnimTextureSlot(), 60);
+  EXPECT_EQ(ScrollTick, 3);
+  EXPECT_EQ(ScrollValue, 0.0f);
+  mail.FrameNumber = 1;
+  Start(CMD_RUN_PART1, &mail);
+  EXPECT_EQ(AnimTextureSlot(), 79);
+  EXPECT_EQ(ScrollTick, 0);
+  EXPECT_EQ(ScrollValue, 0.5f);
+  // No tick elapsed: nothing drawn, nothing stepped.
+  Start(CMD_RUN_PART1, &mail);
+  EXPECT_EQ(AnimTextureSlot(), 79);
+  EXPECT_EQ(ScrollTick, 0);
+  ScrollSpeed = speed, ScrollValue = 0.0f, ScrollTick = 0, ScrollSteps = 0;
+  ResetAnimTextures();
 }
 
 // Part two fades in while AnimFrame <= 2800, judged before the call's ticks.

@@ -148,7 +148,7 @@ class RenderTest : public ::testing::Test {
 
 TEST_F(RenderTest, TexturedSquareIsProjectedAndMapped) {
   Build({Square(1)}, {{{5, {0, 1, 2, 3}}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_FLOAT_EQ(S.EyePos[2], -5.0f);
   EXPECT_NEAR(S.ProjX, 1.0f, 1e-6);
   // Columns 128..191, rows from 82 - 0.2 * 82 * ProjY / ProjX ... just inside.
@@ -165,25 +165,25 @@ TEST_F(RenderTest, DispatchRules) {
   std::vector<V3> v = Square(0.5f, 0, -1);
   for (V3 x : Square(0.5f, 0, 1)) v.push_back(x);
   BuildAfterHidden(v, {{5, {0, 1, 2, 3}}, {255, {4, 5, 6, 7}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(128, 82), Slot(5));
   EXPECT_EQ(Pixel(192, 82), 2);  // flat in its face number
   // Flat render type: every face in its face number.
   S.RenderType = RENDER_FLAT;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(128, 82), 1);
   EXPECT_EQ(Pixel(192, 82), 2);
   S.RenderType = RENDER_MAPPING;
   // Solid faces are colour 0xA4, in radix and z mode alike.
   S.SolidFaces[1] = 1;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(128, 82), 0xA4);
   S.ZMode = 1;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(128, 82), 0xA4);
   S.SolidFaces[1] = 0;
   // Z mode: the textured face goes through the z-buffer, which is cleared first.
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(128, 82), Slot(5));
   EXPECT_EQ(S.ZBuffer[82 * 320 + 128], 5 * 65536);
   EXPECT_EQ(S.ZBuffer[82 * 320 + 10], kZClear);
@@ -227,7 +227,7 @@ TEST_F(RenderTest, MaterialsPastTheBankFollowTheRules) {
     S.ZMode = c.zMode;
     S.AnimFrame = c.animFrame;
     Part2Active = c.partTwo;
-    RenderFrame();
+    RenderFrame(!c.partTwo);
     Part2Active = 0;
     EXPECT_EQ(Pixel(160, 90), c.want == kFlat ? 1 : c.want);
     EXPECT_EQ(S.ZBuffer[90 * 320 + 160], c.depth ? 5 * 65536 : kZClear);
@@ -266,7 +266,7 @@ TEST_F(RenderTest, FaceFlagsChooseTheFiller) {
     S.AnimFrame = 300;
     // The scroll steps to 0.25 in this frame's prologue.
     ScrollSpeed = 0.25f, ScrollValue = 0.0f, ScrollTick = 3, ScrollSteps = 0;
-    RenderFrame();
+    RenderFrame(true);
     const float scroll = c.flag == kScroll ? 0.25f : 0.0f;
     EXPECT_EQ(ScrollValue, 0.25f);
     ASSERT_EQ(S.ClipCount, 1u);
@@ -300,11 +300,11 @@ TEST_F(RenderTest, WindowFacesInZModeShowThePanoramaWithoutDepth) {
   InitBackdrop();
   S.WindowFaces[1] = 1;
   S.ZMode = 1;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), Slot(65));
   EXPECT_EQ(S.ZBuffer[82 * 320 + 160], kZClear);
   S.SolidFaces[1] = 1;  // solid comes first in z mode
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), 0xA4);
 }
 
@@ -315,7 +315,7 @@ TEST_F(RenderTest, MaskedAndWindowFacesInRadixMode) {
   std::vector<V3> v = Square(1, 2);
   for (V3 x : Square(1)) v.push_back(x);
   BuildAfterHidden(v, {{5, {0, 1, 2, 3}}, {3, {4, 5, 6, 7}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(145, 100), Slot(5));
   EXPECT_EQ(Pixel(175, 100), Slot(3));
   EXPECT_EQ(Pixel(130, 100), 0);  // transparent over the empty frame
@@ -323,12 +323,12 @@ TEST_F(RenderTest, MaskedAndWindowFacesInRadixMode) {
   BuildAfterHidden(Square(1), {{5, {0, 1, 2, 3}}});
   InitBackdrop();
   S.WindowFaces[1] = 1;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), Slot(65));
   EXPECT_EQ(Pixel(127, 82), 0);
   // Flat render type comes first, even for a window.
   S.RenderType = RENDER_FLAT;
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), 1);
 }
 
@@ -336,7 +336,7 @@ TEST_F(RenderTest, AnimatedMaterialFollowsTheCursor) {
   Build({Square(1)}, {{{60, {0, 1, 2, 3}}}});
   const int want[] = {79, 80, 60, 79};
   for (int w : want) {
-    RenderFrame();
+    RenderFrame(true);
     EXPECT_EQ(Pixel(160, 82), 100 + w);
   }
 }
@@ -344,23 +344,23 @@ TEST_F(RenderTest, AnimatedMaterialFollowsTheCursor) {
 TEST_F(RenderTest, NearerFaceWinsAndEqualKeysDrawLaterEntryFirst) {
   // Object 0 far (z 5 from the eye + 2), object 1 near: both squares overlap.
   Build({Square(1, 2), Square(0.5f)}, {{{5, {0, 1, 2, 3}}}, {{6, {4, 5, 6, 7}}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), 106);
   EXPECT_EQ(Pixel(140, 82), 105);
   // Same depth: the earlier face is drawn last and shows.
   Build({Square(1), Square(0.5f)}, {{{5, {0, 1, 2, 3}}}, {{6, {4, 5, 6, 7}}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(Pixel(160, 82), 105);
 }
 
 TEST_F(RenderTest, BehindTheEyeDrawsNothingAndCrossingIsClipped) {
   Build({Square(1, -6)}, {{{5, {0, 1, 2, 3}}}});
-  RenderFrame();
+  RenderFrame(true);
   EXPECT_EQ(S.ClipCount, 0u);
   for (int i = 0; i < 64000; ++i) ASSERT_EQ(S.BackBuffer[i], 0);
   // A floor running from behind the eye to far ahead is cut at the plane.
   Build({{{-1, 1, -10}, {-1, 1, 10}, {1, 1, 10}, {1, 1, -10}}}, {{{5, {0, 1, 2, 3}}}});
-  RenderFrame();
+  RenderFrame(true);
   ASSERT_EQ(S.ClipCount, 1u);
   EXPECT_EQ(ClipEntryCount(S.ClipList), 4u);
   EXPECT_GE(CornerVertex(ClipEntryCorner(S.ClipList, 0)), 4u);
@@ -373,7 +373,7 @@ TEST_F(RenderTest, PartTwoDrawsEveryFaceThroughTheZBuffer) {
   S.SolidFaces[1] = 1;
   S.WindowFaces[1] = 1;
   Part2Active = 1;
-  RenderFrame();
+  RenderFrame(false);
   EXPECT_EQ(Pixel(160, 82), Slot(7));
   EXPECT_EQ(S.ZBuffer[82 * 320 + 160], 5 * 65536);
   Part2Active = 0;
@@ -389,7 +389,7 @@ TEST_F(RenderTest, KnotCornersFollowTheirRotatedNormals) {
   EXPECT_EQ(KnotCornerCount, 4u);
   const uint8_t* poly = S.MeshTable[3].Polys;
   EXPECT_EQ(LoadU16(poly + kPolyMaterial), 78);
-  RenderFrame();
+  RenderFrame(true);
   const uint8_t* c = S.SceneCorners + kSceneCornerSize * 12;
   EXPECT_EQ(LoadF32(c + kCornerU), 1.0f);  // normal (1, 0, 0) faces right
   EXPECT_EQ(LoadF32(c + kCornerV), 0.5f);
