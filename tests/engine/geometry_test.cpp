@@ -155,6 +155,42 @@ TEST_F(Clipping, NewVertexLiesOnThePlane) {
   EXPECT_EQ(CornerU(c), 0.0f + (1.0f - 0.0f) * t);
 }
 
+// A worked example, by hand. ProjX 0.75 and ProjY 1.25 scale by 7.5 and
+// 12.5 at z = 0.1. A (0.3, -0.2, 0.5) inside, B (-0.5, 0.28, -0.3) outside:
+// t = 0.4 / 0.8 = 0.5, the point (-0.1, 0.04), on screen ((-0.75 + 1) * 160,
+// (0.5 + 1) * 82) = (40, 123). B to C (1.3, -0.44, 0.9), measured from C:
+// t = 0.8 / 1.2 = 2/3, the point (0.1, 0.04), on screen (280, 123). Either
+// end's own projection, or a straight line between them on screen, lands
+// elsewhere (A at 232, B at 360, C at 333.3).
+TEST_F(Clipping, WorkedExampleOfClippedScreenPositions) {
+  QueltBSS.ProjX = 0.75f;
+  QueltBSS.ProjY = 1.25f;
+  Face(9, {0.5f, -0.3f, 0.9f});
+  const float at[3][5] = {{0.3f, -0.2f, 0.5f, 0.25f, 1.0f}, {-0.5f, 0.28f, -0.3f, 0.75f, 0.0f},
+                          {1.3f, -0.44f, 0.9f, 1.0f, 0.25f}};
+  for (uint32_t n = 0; n < 3; ++n) {
+    QueltBSS.ProjVertices[n] = {at[n][0], at[n][1], at[n][2], -1, -1};
+    SetCornerUV(&corners_[n * kCornerSize], at[n][3], at[n][4]);
+  }
+  ClipNear();
+  ASSERT_EQ(QueltBSS.ClipCount, 1u);
+  EXPECT_EQ(Vertices(QueltBSS.ClipList), (std::vector<uint32_t>{20, 21, 2, 0, 20}));
+  struct Want {
+    float x, y, sx, sy, u, v;
+  } want[2] = {{-0.1f, 0.04f, 40, 123, 0.5f, 0.5f}, {0.1f, 0.04f, 280, 123, 1.0f - 0.25f / 1.5f, 0.25f / 3}};
+  for (uint32_t k = 0; k < 2; ++k) {
+    const PROJ_VERTEX& v = QueltBSS.ProjVertices[20 + k];
+    const Corner c = ClipEntryCorner(QueltBSS.ClipList, k);
+    EXPECT_NEAR(v.x, want[k].x, 1e-6) << k;
+    EXPECT_NEAR(v.y, want[k].y, 1e-6) << k;
+    EXPECT_EQ(v.z, 0.1f) << k;
+    EXPECT_NEAR(v.sx, want[k].sx, 1e-3) << k;
+    EXPECT_NEAR(v.sy, want[k].sy, 1e-3) << k;
+    EXPECT_NEAR(CornerU(c), want[k].u, 1e-6) << k;
+    EXPECT_NEAR(CornerV(c), want[k].v, 1e-6) << k;
+  }
+}
+
 TEST_F(Clipping, NeighboursWalkingASharedEdgeGetTheSamePoint) {
   // Two triangles share the edge P-Q, which crosses the plane; one walks it
   // from P to Q, the other from Q to P. Their new points must be bit for bit
