@@ -130,6 +130,87 @@ TEST_F(SpanWalk, StepRoundingInCoordinateUnits) {
   }
 }
 
+// Every rounding of the steps, at its limit and one past, in both lanes and
+// both directions. A row from column 0 at depth 1 runs from coordinate S to
+// S + d1 + d2: its first piece (a short span, or a block ending at its block
+// point) covers d1 and steps by step1, the tail covers d2 and steps by step2.
+// S puts the last pixel of the last piece on a texel's lowest coordinate in
+// one lane and one below it in the other, so a step one too small moves it
+// down a texel in the first lane and one too large moves it up in the other.
+TEST_F(SpanWalk, EveryStepRoundingAtItsLimits) {
+  struct Case {
+    int n, len;
+    int32_t d1, step1, d2, step2;
+  } cases[] = {
+      // Blocks: the difference shifted right, floor division by N.
+      {16, 16, 15, 0, 0, 0},    {16, 16, 16, 1, 0, 0},    {16, 16, 31, 1, 0, 0},   {16, 16, 32, 2, 0, 0},
+      {16, 16, 8, 0, 0, 0},     {16, 16, -1, -1, 0, 0},   {16, 16, -15, -1, 0, 0}, {16, 16, -16, -1, 0, 0},
+      {16, 16, -17, -2, 0, 0},  {16, 16, -24, -2, 0, 0},  {16, 16, 0, 0, 0, 0},
+      {4, 4, 3, 0, 0, 0},       {4, 4, 4, 1, 0, 0},       {4, 4, 2, 0, 0, 0},      {4, 4, 7, 1, 0, 0},
+      {4, 4, -1, -1, 0, 0},     {4, 4, -4, -1, 0, 0},     {4, 4, -5, -2, 0, 0},
+      // Short spans: divided by len - 1, truncated toward zero.
+      {16, 11, -5, 0, 0, 0},    {16, 11, -9, 0, 0, 0},    {16, 11, -10, -1, 0, 0}, {16, 11, -19, -1, 0, 0},
+      {16, 11, 9, 0, 0, 0},     {16, 11, 10, 1, 0, 0},    {16, 11, 19, 1, 0, 0},
+      {16, 15, -13, 0, 0, 0},   {16, 15, -14, -1, 0, 0},  {16, 15, 27, 1, 0, 0},   {16, 15, 28, 2, 0, 0},
+      {16, 2, -7, -7, 0, 0},    {16, 1, 100, 0, 0, 0},
+      {4, 3, -1, 0, 0, 0},      {4, 3, -2, -1, 0, 0},     {4, 3, -3, -1, 0, 0},    {4, 3, 3, 1, 0, 0},
+      // Tails: the difference times 1/(rem - 1), rounded to nearest, ties to even.
+      {16, 17, 48, 3, 3, 0},    {16, 18, -48, -3, -6, -6},
+      {16, 19, 27, 1, 5, 2},    {16, 19, 37, 2, 7, 4},    {16, 19, -27, -2, -5, -2}, {16, 19, -37, -3, -7, -4},
+      {16, 19, 16, 1, 3, 2},    {16, 19, 5, 0, 1, 0},     {16, 19, -5, -1, -1, 0},
+      {16, 20, 13, 0, 3, 1},    {16, 20, 8, 0, 2, 1},     {16, 20, -8, -1, -2, -1},   {16, 20, -5, -1, -1, 0},
+      {16, 31, 21, 1, 20, 1},   {16, 31, 22, 1, 21, 2},   {16, 31, -22, -2, -21, -2}, {16, 31, -21, -2, -20, -1},
+      {4, 5, 8, 2, 2, 0},       {4, 6, 6, 1, 3, 3},       {4, 6, -6, -2, -3, -3},
+      {4, 7, 7, 1, 5, 2},       {4, 7, 9, 2, 7, 4},       {4, 7, -7, -2, -5, -2},  {4, 7, 5, 1, 4, 2},
+  };
+  auto texel = [](int32_t c) { return ((c + 128) >> 8) & 0xFF; };
+  for (const Case& c : cases) {
+    const int first = c.len < c.n ? c.len : c.n;  // pixels of the first piece
+    const int rem = c.len - first;
+    const int32_t last = rem > 0 ? c.d1 + (rem - 1) * c.step2 : (first - 1) * c.step1;
+    for (int lane = 0; lane < 2; ++lane) {
+      // The last pixel at 100 * 256 - 128 in one lane, one below in the other.
+      const int32_t su = 100 * 256 - 128 - last - lane, sv = 100 * 256 - 128 - last - (1 - lane);
+      EDGE_ENTRY L{0, 1, static_cast<float>(su), static_cast<float>(sv)};
+      EDGE_ENTRY R{c.len, 1, static_cast<float>(su + c.d1 + c.d2), static_cast<float>(sv + c.d1 + c.d2)};
+      std::vector<uint32_t> got;
+      auto rec = [&](int32_t, uint32_t t) { got.push_back(t); };
+      if (c.n == 16)
+        span::WalkRow<16>(L, R, rec);
+      else
+        span::WalkRow<4>(L, R, rec);
+      ASSERT_EQ(got.size(), static_cast<size_t>(c.len));
+      for (int k = 0; k < c.len; ++k) {
+        const int32_t at = k < first ? k * c.step1 : c.d1 + (k - first) * c.step2;
+        EXPECT_EQ(got[k] & 0xFF, static_cast<uint32_t>(texel(su + at)))
+            << "N " << c.n << " len " << c.len << " d " << c.d1 << "+" << c.d2 << " u, lane " << lane << " pixel " << k;
+        EXPECT_EQ(got[k] >> 8, static_cast<uint32_t>(texel(sv + at)))
+            << "N " << c.n << " len " << c.len << " d " << c.d1 << "+" << c.d2 << " v, lane " << lane << " pixel " << k;
+      }
+    }
+  }
+}
+
+// The tail's product is rounded to single precision before it is rounded to
+// an integer. Row of 20 pixels, 1/z from 16 down to 1, U from -1575136 to
+// 6300544: block point 1 (w = 16 - 12 = 4) lies at U = 0, so the 4-pixel
+// tail covers 6300544 units. Times the table's 1/3 (a float a little above a
+// third) that is 2100181.396, a single-precision 2100181.5 (steps of 0.25
+// here), and 2100182 to even; rounded straight from the exact product it
+// would be 2100181, and the tail's last pixel would fall a texel short.
+TEST_F(SpanWalk, TailProductRoundedToSinglePrecisionFirst) {
+  const float U0 = -1575136.0f, Ue = 6300544.0f, V = 100 * 256;
+  EDGE_ENTRY L{0, 16, U0 * 16, V * 16}, R{20, 1, Ue, V};
+  std::vector<uint32_t> got;
+  span::WalkRow<16>(L, R, [&](int32_t, uint32_t t) { got.push_back(t); });
+  ASSERT_EQ(got.size(), 20u);
+  for (int k = 0; k < 4; ++k) {
+    const int64_t at = int64_t{k} * 2100182;
+    EXPECT_EQ(got[16 + k], ((at + 128) >> 8 & 0xFF) | 100u << 8) << k;
+  }
+  EXPECT_EQ(got[19] & 0xFF, 36u);
+}
+
 TEST_F(SpanWalk, TailStepRoundsToNearestEven) {
   EXPECT_EQ(span::TailStep(105, 100, 0.5f), 2);  // 2.5
   EXPECT_EQ(span::TailStep(107, 100, 0.5f), 4);  // 3.5
