@@ -191,6 +191,40 @@ TEST_F(SpanWalk, EveryStepRoundingAtItsLimits) {
   }
 }
 
+// The coordinate conversion at each place the walk makes one: a span's
+// start (2 pixels from U to 0), its end (2 pixels from 0 to U) and a block
+// point (32 pixels from 0 to 2U: pixel 16 sits on block point 1, at U). The
+// columns by the conversion table, in both lanes: ties to even, coordinates
+// counted double below 0, half from 2^23, four times below -2^22.
+TEST_F(SpanWalk, CoordinateConversionAtStartEndAndBlockPoints) {
+  struct Case {
+    float u;
+    uint32_t column;
+  } cases[] = {
+      {127.5f, 1},      // 128: up to even
+      {126.5f, 0},      // 126: down to even
+      {-64.25f, 0},     // -128.5 to -128
+      {-100.0f, 255},   // -200
+      {8389119.0f, 1},  // 2^22 + 4194560
+      {8388863.0f, 1},  // 2^22 + 4194432, up to even
+      {-4194400.0f, 255},  // 2^23 - 16777600
+  };
+  for (const Case& c : cases) {
+    struct Row {
+      int len;
+      float from, to;
+      int pixel;
+    } rows[] = {{2, c.u, 0, 0}, {2, 0, c.u, 1}, {32, 0, 2 * c.u, 16}};
+    for (const Row& r : rows) {
+      EDGE_ENTRY L{0, 1, r.from, r.from}, R{r.len, 1, r.to, r.to};
+      std::vector<uint32_t> got;
+      span::WalkRow<16>(L, R, [&](int32_t, uint32_t t) { got.push_back(t); });
+      ASSERT_EQ(got.size(), static_cast<size_t>(r.len));
+      EXPECT_EQ(got[r.pixel], c.column | c.column << 8) << c.u << " pixel " << r.pixel << " of " << r.len;
+    }
+  }
+}
+
 // The tail's product is rounded to single precision before it is rounded to
 // an integer. Row of 20 pixels, 1/z from 16 down to 1, U from -1575136 to
 // 6300544: block point 1 (w = 16 - 12 = 4) lies at U = 0, so the 4-pixel
