@@ -57,6 +57,7 @@ std::vector<Onset> Detect(const std::vector<float>& mono, int rate, const Params
 
   // Linear magnitudes: a compressed scale makes a note's flux peak when it
   // first enters the window's edge, early by up to half a window.
+  const int first_bin = int(std::ceil(p.low_cut * n / rate));
   const size_t frames = mono.size() / size_t(p.hop) + 1;
   std::vector<double> flux(frames, 0.0);
   std::vector<double> last(static_cast<size_t>(bins), 0.0), mag(static_cast<size_t>(bins));
@@ -72,7 +73,7 @@ std::vector<Onset> Detect(const std::vector<float>& mono, int rate, const Params
     double rise = 0;
     for (int k = 0; k < bins; k++) {
       mag[size_t(k)] = std::abs(buf[size_t(k)]);
-      rise += std::max(0.0, mag[size_t(k)] - last[size_t(k)]);
+      if (k >= first_bin) rise += std::max(0.0, mag[size_t(k)] - last[size_t(k)]);
     }
     flux[f] = f == 0 ? 0.0 : rise;
     last.swap(mag);
@@ -98,7 +99,9 @@ std::vector<Onset> Detect(const std::vector<float>& mono, int rate, const Params
     const long a = std::max(0L, f - ctx), b = std::min(long(frames), f + ctx + 1);
     const double mean = (sum[size_t(b)] - sum[size_t(a)]) / double(b - a);
     if (v < p.over_mean * mean) continue;
-    out.push_back({double(f) * p.hop / rate, v});
+    // A click's flux peaks a quarter window before it reaches the window's
+    // centre, a held note's at the centre: the eighth between them.
+    out.push_back({(double(f) * p.hop + n / 8.0) / rate, v});
   }
   return out;
 }

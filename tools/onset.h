@@ -9,8 +9,9 @@
 namespace onset {
 
 struct Params {
-  int window = 512;          // samples of each spectrum (a power of two)
+  int window = 1024;         // samples of each spectrum (a power of two)
   int hop = 64;              // samples between spectra
+  double low_cut = 0;        // Hz: bins below this are left out
   double neighbourhood = 0.03;  // s: a peak is the largest flux within this either side
   double context = 0.1;      // s: the adaptive threshold's mean is taken over this either side
   double over_mean = 1.5;    // a peak must exceed the mean flux around it this many times
@@ -23,9 +24,8 @@ struct Onset {
   double strength;  // the flux of its peak (arbitrary units, comparable within one signal)
 };
 
-// The onsets of a mono signal, in time order. A spectrum's time is its
-// window's centre; a struck note is placed within a few milliseconds of its
-// attack.
+// The onsets of a mono signal, in time order, each placed within a few
+// milliseconds of its attack.
 std::vector<Onset> Detect(const std::vector<float>& mono, int rate, const Params& params = {});
 
 // An accent is an onset that stands out from its neighbours: its strength is

@@ -24,7 +24,7 @@ const char* const kHelp =
     "Runs the show on the headless machine with its music and prints, for every\n"
     "fixed moment of the show, the offset in ms from the moment to the nearest\n"
     "onset of the music and to the nearest accent (+: the music comes later).\n"
-    "An onset is a peak of spectral flux (512-sample windows every 64 samples)\n"
+    "An onset is a peak of spectral flux (1024-sample windows every 64 samples)\n"
     "over 1.5 times the mean flux within 0.1 s and over 1% of the loudest; an\n"
     "accent is an onset at least 1.5 times as strong as the median of the other\n"
     "onsets within 3 s. A tick's time is where the audio stands when the\n"
@@ -34,6 +34,8 @@ const char* const kHelp =
     "                  tolerance\n"
     "  --tolerance MS  (default 35)\n"
     "  --onsets FILE   write every onset: tick, time in s, strength, accent (0/1)\n"
+    "  --window N      samples of each spectrum, a power of two (default 1024)\n"
+    "  --low-cut HZ    leave out the spectrum below this (default 0)\n"
     "  --wav FILE      write the rendered audio\n";
 
 [[noreturn]] void Fail(const std::string& message) { tools::Fail("varn_sync", message); }
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   bool check = false;
   double tolerance_ms = 35;
   std::string onsets_path, wav_path;
+  onset::Params params;
   std::vector<std::string> varn_args = {"varn"};
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
       check = true;
     } else if (a == "--tolerance") {
       tolerance_ms = double(tools::Number("varn_sync", value(), "tolerance"));
+    } else if (a == "--window") {
+      params.window = int(tools::Number("varn_sync", value(), "window"));
+    } else if (a == "--low-cut") {
+      params.low_cut = double(tools::Number("varn_sync", value(), "low cut"));
     } else if (a == "--onsets") {
       onsets_path = value();
     } else if (a == "--wav") {
@@ -117,7 +124,7 @@ int main(int argc, char** argv) {
 
   std::vector<float> mono(audio.size() / 2);
   for (size_t i = 0; i < mono.size(); i++) mono[i] = (float(audio[2 * i]) + float(audio[2 * i + 1])) / 65536.0f;
-  const std::vector<onset::Onset> onsets = onset::Detect(mono, int(rate));
+  const std::vector<onset::Onset> onsets = onset::Detect(mono, int(rate), params);
   const std::vector<bool> accents = onset::Accents(onsets);
 
   auto tick_time = [&](uint64_t tick) -> double {

@@ -54,7 +54,7 @@ TEST(Onset, FindsEachEventNearItsAttack) {
     const std::vector<onset::Onset> found = onset::Detect(Render(c.events, 3.0), kRate);
     ASSERT_EQ(found.size(), c.events.size()) << c.name;
     for (size_t i = 0; i < found.size(); i++)
-      EXPECT_NEAR(found[i].time, c.events[i].time, 0.004) << c.name << ", event " << i;
+      EXPECT_NEAR(found[i].time, c.events[i].time, 0.0025) << c.name << ", event " << i;
   }
 }
 
