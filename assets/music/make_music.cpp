@@ -714,8 +714,8 @@ Song compose() {
     bells(s, b(4), 3, 38);
     roll_to(s, b(7), 8, 30, 62);
   }
-  // The climax: theme A, theme B, theme A an octave up; then a build to the
-  // door.
+  // The climax: theme A, theme B over the machine room's drums and stabs,
+  // theme A an octave up; then a build to the door.
   {
     const At b = sec(i++);
     progression(s, b(0), 8, kProgI);
@@ -723,10 +723,13 @@ Song compose() {
     progression(s, b(16), 8, kProgI);
     progression(s, b(24), 4, kProgIII, 1);
     hit(s, b(0), 64, true);
-    play(s, {b(0), 24, Drums::Busy, 1.0, kDrive, 0.95, 42, Arp::Sixteenths, 28, 0});
+    play(s, {b(0), 8, Drums::Busy, 1.0, kDrive, 0.95, 42, Arp::Sixteenths, 28, 0});
     melody(s, b(0), kThemeA, 54);
     crash_at(s, b(8), 60);
+    play(s, {b(8), 8, Drums::Heavy, 1.0, kRun, 0.9, 40, Arp::Eighths, 26, 0});
+    for (int k = 8; k < 16; k++) stabs(s, b(k), "X.....x.....x...", 46);
     melody(s, b(8), kThemeB, 54);
+    play(s, {b(16), 8, Drums::Busy, 1.0, kDrive, 0.95, 42, Arp::Sixteenths, 28, 0});
     crash_at(s, b(16), 60);
     melody(s, b(16), kThemeA, 52, 12);
     play(s, {b(24), 4, Drums::Pulse, 1.0, kPulse, 0.9, 44, Arp::Sixteenths, 30, 0});
