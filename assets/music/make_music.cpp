@@ -8,17 +8,17 @@
 // their own clocks. The player starts the song at tick 30 of the show's
 // 70 Hz clock, so a moment at tick T lies (T - 30) / 70 s into the song.
 // Each section has a number of rows (a row is a sixteenth) and its BPM is
-// chosen to fill the section's time: most rows at one BPM, the rest at the
-// next, so that the section ends within a fraction of a millisecond of its
-// moment as the player renders it at 48 kHz (a tick lasts 2.5 / BPM s,
-// rendered as a whole number of samples). Part two's lift comes faster,
-// the metaball's theme slower, and the end pictures' closing runs at 120
-// BPM, two beats a picture, and loops.
+// chosen to fill the section's time: the first rows at one BPM, the rest at
+// another within three of it, so that the section ends within a fraction of
+// a millisecond of its moment as the player renders it at 48 kHz (a tick
+// lasts 2.5 / BPM s, rendered as a whole number of samples). Part two's
+// lift comes faster, the metaball's theme slower, and the end pictures'
+// closing runs at 120 BPM, two beats a picture, and loops.
 //
 // A music-sync command W with parameter 0x42 marks the first row of the
 // intro, of part one and of part two.
 //
-// Usage: make_music <output.xm>
+// Usage: make_music <output.xm> [--plan]   (--plan prints each section's tempo)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
