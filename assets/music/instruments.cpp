@@ -253,6 +253,49 @@ std::vector<double> bell() {
   return x;
 }
 
+// A boom: a sine falling from 110 Hz to 38 Hz under a short thump of noise.
+std::vector<double> impact() {
+  std::vector<double> x(samples_for(1.8));
+  Noise noise(83);
+  double phase = 0, lp = 0;
+  for (size_t i = 0; i < x.size(); i++) {
+    const double t = double(i) / kRate;
+    phase += kTwoPi * (38 + 72 * std::exp(-t / 0.09)) / kRate;
+    lp += 0.08 * (noise() - lp);
+    const double body = std::sin(phase) * std::exp(-t / 0.55);
+    const double thump = lp * 4.0 * std::exp(-t / 0.03);
+    x[i] = std::tanh(1.8 * (body + thump)) * std::min(1.0, t / 0.0015) * std::min(1.0, (1.8 - t) / 0.05);
+  }
+  return x;
+}
+
+// Three detuned saws at C-4 that die away quickly, a little darker as they go.
+std::vector<double> stab() {
+  std::vector<double> x(samples_for(0.7));
+  const double f0 = kRate / 128;  // C-4 at the native rate, as the looped sounds
+  const double detune[3] = {1.0, 1.006, 0.994};
+  for (size_t i = 0; i < x.size(); i++) {
+    const double t = double(i) / kRate;
+    double v = 0;
+    for (double d : detune)
+      for (int k = 1; k <= 12; k++) {
+        const double bright = std::exp(-t * (0.5 + k) * 1.5);
+        v += std::sin(kTwoPi * f0 * d * k * t) / k * bright;
+      }
+    x[i] = v * std::exp(-t / 0.16) * std::min(1.0, t / 0.002) * std::min(1.0, (0.7 - t) / 0.02);
+  }
+  return x;
+}
+
+// One 128-point period of a few pure partials: a glassy organ.
+std::vector<double> glass_cycle() {
+  std::vector<double> x(128, 0.0);
+  const double amp[6] = {1.0, 0.0, 0.32, 0.0, 0.16, 0.08};
+  for (int k = 1; k <= 6; k++)
+    for (size_t i = 0; i < x.size(); i++) x[i] += amp[k - 1] * std::sin(kTwoPi * k * double(i) / 128.0);
+  return x;
+}
+
 }  // namespace
 
 std::vector<xm::Instrument> make_instruments() {
@@ -272,12 +315,12 @@ std::vector<xm::Instrument> make_instruments() {
   v.push_back(bass);
 
   xm::Instrument pad = instrument("pad", looped("pad", pad_loop(), 0.8));
-  pad.volume_envelope = envelope({{0, 0}, {14, 64}, {60, 50}}, 2);
+  pad.volume_envelope = envelope({{0, 16}, {14, 64}, {60, 50}}, 2);
   pad.fadeout = 700;
   v.push_back(pad);
 
   xm::Instrument lead = instrument("lead", looped("lead", lead_loop(), 0.75));
-  lead.volume_envelope = envelope({{0, 0}, {2, 64}, {18, 46}}, 2);
+  lead.volume_envelope = envelope({{0, 48}, {2, 64}, {18, 46}}, 2);
   lead.fadeout = 1600;
   lead.vibrato_type = 0;
   lead.vibrato_sweep = 48;
@@ -298,6 +341,18 @@ std::vector<xm::Instrument> make_instruments() {
   v.push_back(instrument("crash", one_shot("crash", crash(), 0.7)));
   v.push_back(instrument("riser", one_shot("riser", riser(), 0.7)));
   v.push_back(instrument("clap", one_shot("clap", clap(), 0.8)));
+  v.push_back(instrument("impact", one_shot("impact", impact(), 0.9)));
+  xm::Sample st = one_shot("stab", stab(), 0.7);
+  st.finetune = 2;
+  v.push_back(instrument("stab", st));
+
+  xm::Instrument glass = instrument("glass", looped("glass", glass_cycle(), 0.7));
+  glass.volume_envelope = envelope({{0, 36}, {3, 64}, {30, 44}}, 2);
+  glass.fadeout = 900;
+  glass.vibrato_sweep = 64;
+  glass.vibrato_depth = 2;
+  glass.vibrato_rate = 10;
+  v.push_back(glass);
   return v;
 }
 

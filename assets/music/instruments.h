@@ -22,7 +22,10 @@ enum Ins {
   kCrash,
   kRiser,
   kClap,
-  kInsCount = kClap
+  kImpact,  // the low boom under a hit
+  kStab,    // a short chord stab
+  kGlass,   // a soft organ of pure partials
+  kInsCount = kGlass
 };
 
 std::vector<xm::Instrument> make_instruments();

@@ -25,7 +25,7 @@ std::vector<uint8_t> read_music() {
 }
 
 
-TEST(Music, SyncsMarkTheSectionsAndTheSongLoopsAfterAbout350Seconds) {
+TEST(Music, SyncsMarkTheSectionsOnTheShowsTicksAndTheSongLoopsToItsClosing) {
   std::vector<uint8_t> b = read_music();
   ASSERT_FALSE(b.empty()) << VARN_MUSIC_FILE;
   ASSERT_EQ(sound::detect_format(b.data(), b.size()), sound::ModuleFormat::XM);
@@ -39,32 +39,33 @@ TEST(Music, SyncsMarkTheSectionsAndTheSongLoopsAfterAbout350Seconds) {
   ASSERT_EQ(xmp_load_module_from_memory(c, b.data(), long(b.size())), 0);
   ASSERT_EQ(xmp_start_player(c, 48000, 0), 0);
   xmp_frame_info fi;
-  // When the player reaches each sync row (the tempo changes on the way):
-  // the intro at 0, part one at 32 s, part two where the show cuts to it,
-  // 19,293 ticks of 1/70 s after part one began (capture ticks 2298 and
-  // 21591), so that its crash lands on the cut.
-  const double expected[3] = {0.0, 32.0, 32.0 + 19293 / 70.0};
+  // Where the player at 48 kHz stands, in rendered time, when it reaches
+  // each sync row: the song starts at tick 30 of the show's 70 Hz clock,
+  // and the sync rows are the intro's start, part one's first tick (2272)
+  // and part two's (21565), so the tempo changes on the way must add up.
+  const double expected[3] = {0.0, (2272 - 30) / 70.0, (21565 - 30) / 70.0};
   size_t next = 0;
   int last_pos = -1, last_row = -1;
+  uint64_t frames = 0;
   while (next < syncs.size() && xmp_play_frame(c) == 0) {
     xmp_get_frame_info(c, &fi);
-    if (fi.pos == last_pos && fi.row == last_row) continue;
-    last_pos = fi.pos, last_row = fi.row;
-    if (uint32_t(fi.pos) == syncs[next].pattern && uint32_t(fi.row) == syncs[next].row) {
-      // The row starts one frame before the first frame played on it.
-      const double at = (fi.time - fi.frame_time / 1000.0) / 1000.0;
-      EXPECT_NEAR(at, expected[next], 0.015) << "sync " << next;
+    if ((fi.pos != last_pos || fi.row != last_row) && uint32_t(fi.pos) == syncs[next].pattern &&
+        uint32_t(fi.row) == syncs[next].row) {
+      EXPECT_NEAR(double(frames) / 48000, expected[next], 0.002) << "sync " << next;
       next++;
     }
+    last_pos = fi.pos, last_row = fi.row;
+    frames += uint64_t(fi.buffer_size) / 4;
   }
   EXPECT_EQ(next, syncs.size());
   xmp_end_player(c);
   ASSERT_EQ(xmp_start_player(c, 48000, 0), 0);
   xmp_get_frame_info(c, &fi);
-  EXPECT_NEAR(fi.total_time / 1000.0, 350.5, 2.0);
+  // Part two ends at tick 24562 (350.5 s), then the closing's 16 s.
+  EXPECT_NEAR(fi.total_time / 1000.0, 366.5, 1.0);
   xmp_module_info mi;
   xmp_get_module_info(c, &mi);
-  EXPECT_EQ(mi.mod->rst, 0);  // loops to the intro for the end pictures
+  EXPECT_EQ(mi.mod->rst, mi.mod->len - 2);  // loops to the closing's two patterns for the end pictures
   xmp_end_player(c);
   xmp_release_module(c);
   xmp_free_context(c);
@@ -90,7 +91,7 @@ TEST(Music, PlaysThroughTheLibraryWithSyncAtPartOne) {
   FakeMachine::advance(70 * 2);
   ASSERT_EQ(g_syncs.size(), 2u);
   EXPECT_EQ(g_syncs[0], (std::array<uint32_t, 3>{0x42, 0, 0}));
-  EXPECT_EQ(g_syncs[1], (std::array<uint32_t, 3>{0x42, 4, 0}));
+  EXPECT_EQ(g_syncs[1], (std::array<uint32_t, 3>{0x42, 5, 0}));
   // Music, not silence: every second of it has sound.
   const std::vector<int16_t> audio = midas_test::take_audio();
   ASSERT_EQ(audio.size(), size_t(70 * 33) * 48000 / 70 * 2);
