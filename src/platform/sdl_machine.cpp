@@ -248,12 +248,16 @@ class SdlMachine final : public detail::Machine {
     key.store(b, std::memory_order_relaxed);
     bump_epoch();
   }
-  void typed(int c) {
+  // `second`: the code after the 0 of an extended key, -1 for none.
+  void typed(int c, int second = -1) {
     {
-      // Like the BIOS's keyboard buffer: 15 keys, later ones are dropped.
+      // Like the BIOS's keyboard buffer: 15 entries, later keys are dropped.
+      // An extended key takes two entries or none: half of one would pair
+      // with the next key.
       std::lock_guard lock(chars_mu);
-      if (chars.size() >= 15) return;
+      if (chars.size() + (second >= 0 ? 2 : 1) > 15) return;
       chars.push_back(c);
+      if (second >= 0) chars.push_back(second);
     }
     chars_cv.notify_all();
   }
@@ -554,10 +558,7 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
           }
           if (uint8_t sc = scan_of(k.scancode); sc && !e.key.repeat) mach.port_byte(sc);
           int second;
-          if (int c = char_of(k, &second); c >= 0) {
-            mach.typed(c);
-            if (second >= 0) mach.typed(second);
-          }
+          if (int c = char_of(k, &second); c >= 0) mach.typed(c, second);
           break;
         }
         case SDL_KEYUP:
@@ -637,7 +638,7 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
 
   detail::Terminal terminal;
   if (options.terminal_keys) {
-    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
+    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c, int second) { mach.typed(c, second); },
                     [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
   }
 

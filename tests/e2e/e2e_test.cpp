@@ -288,6 +288,42 @@ TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
   EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
 }
 
+// A burst of arrows fills the keyboard buffer; an arrow that does not fit
+// whole is dropped whole, so the Esc after it is read as Esc (half an arrow
+// left behind took it for its second half).
+TEST(Varn, EscAfterABurstOfArrowsLeavesTheSetUp) {
+  int master = -1;
+  termios before = {};
+  pid_t pid = ForkInTerminal(&master, &before);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    Exec({"varn", "-setup"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string downs;
+  for (int i = 0; i < 20; ++i) downs += "\x1b[B";
+  enum { kWaiting, kArrowsSent, kEscSent } step = kWaiting;
+  auto sent = Clock::now();
+  Result r = Collect(pid, master, 20, [&](const std::string& output) {
+    if (step == kWaiting && output.find("Esc: leave the set-up") != std::string::npos) {
+      step = kArrowsSent;
+      sent = Clock::now();
+      (void)!write(master, downs.data(), downs.size());
+    } else if (step == kArrowsSent && Clock::now() - sent > std::chrono::milliseconds(500)) {
+      step = kEscSent;
+      (void)!write(master, "\x1b", 1);
+    }
+  });
+  termios after = {};
+  const bool restored = tcgetattr(master, &after) == 0 && (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO));
+  close(master);
+  EXPECT_EQ(step, kEscSent);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
+  EXPECT_TRUE(restored);
+}
+
 // A signal that ends the program in the sound set-up gives the terminal
 // back with its cursor shown and its mode as it was.
 TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {

@@ -309,6 +309,16 @@ int eof_program(int, char**) {
   return 0;
 }
 
+// Twenty arrows in one go, then Esc, all in the keyboard buffer before the
+// program reads a key: seven arrows fill 14 of its 15 entries, the eighth
+// does not fit whole and is dropped whole, and the Esc takes the last one.
+int burst_program(int, char**) {
+  if (!port_becomes(0x01)) return 70;  // the Esc at the end: every key is in
+  for (int i = 0; i < 7; ++i)
+    if (pc::getch() != 0 || pc::getch() != 0x50) return 71;
+  return pc::getch() == 27 ? 0 : 72;  // 72: half an arrow
+}
+
 // The program's exit status with `input` on a pipe as its standard input,
 // -1 when it has not ended within ten seconds.
 int run_piped(int (*program)(int, char**), const std::string& input) {
@@ -342,5 +352,11 @@ TEST(PipedKeys, ReachGetchAndThePort) { EXPECT_EQ(run_piped(piped_program, "n\x1
 // Standard input at its end and no window to type in: a key wait cannot
 // end by a key, and counts as Esc (-1: it waited for ever).
 TEST(PipedKeys, EndOfInputWithNoWindowIsEsc) { EXPECT_EQ(run_piped(eof_program, ""), 0); }
+
+TEST(PipedKeys, AnExtendedKeyTakesTwoEntriesOrNone) {
+  std::string keys;
+  for (int i = 0; i < 20; ++i) keys += "\x1b[B";
+  EXPECT_EQ(run_piped(burst_program, keys + "\x1b"), 0);
+}
 
 }  // namespace
