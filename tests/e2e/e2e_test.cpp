@@ -324,6 +324,38 @@ TEST(Varn, EscAfterABurstOfArrowsLeavesTheSetUp) {
   EXPECT_TRUE(restored);
 }
 
+// A music file name is taken whole or refused: cut at 255 bytes it named
+// another file, which was played, or reported missing.
+TEST(Varn, MusicFileNamesOver255BytesAreRefused) {
+  const std::string dir = ::testing::TempDir() + "varn-long-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::string folder;
+  for (int i = 0; i < 4; ++i) folder += std::string(60, char('a' + i)) + "/";  // 244 bytes
+  std::filesystem::create_directories(dir + "/" + folder);
+  const std::string name255 = folder + std::string(255 - folder.size(), 'x');
+  const std::string name256 = folder + std::string(256 - folder.size() - 3, 'x') + ".xm";
+  const std::string name300 = folder + std::string(300 - folder.size() - 3, 'x') + ".xm";
+  ASSERT_EQ(name255.size(), 255u);
+  // The 255-byte name, also the first 255 bytes of the 300-byte one, is a
+  // file that is no module; the 300-byte one is the show's own music.
+  std::filesystem::copy_file(VARN_CORPUS "/hostile-mk.mod", dir + "/" + name255);
+  std::filesystem::copy_file(VARN_DIR "/vandrel2.xm", dir + "/" + name300);
+  const std::string refused = "■ ERROR: Music file name longer than 255 bytes ■\n";
+  struct Case {
+    std::string name, output;
+  } cases[] = {
+      {name255, "Initializing MIDAS Sound System\nLoading music\nMIDAS error: Not an XM, S3M or MOD module\n"},
+      {name256, refused},
+      {name300, refused},
+  };
+  for (const Case& c : cases) {
+    Result r = RunPiped({"varn", c.name}, " ", 60, dir);
+    EXPECT_EQ(r.status, 255) << c.name.size() << " bytes:\n" << r.output;
+    EXPECT_EQ(WithoutRefreshWarning(r.output), c.output) << c.name.size() << " bytes";
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A signal that ends the program in the sound set-up gives the terminal
 // back with its cursor shown and its mode as it was.
 TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
