@@ -288,6 +288,47 @@ TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
   EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
 }
 
+// The set-up says why it offers nothing but "No sound" when no audio output
+// opens, and says nothing of the kind when one does.
+TEST(Varn, TheSetUpSaysWhenNoAudioOutputOpens) {
+  char conf[] = "/tmp/varn_alsa_XXXXXX";
+  const int conf_fd = mkstemp(conf);
+  ASSERT_GE(conf_fd, 0);
+  close(conf_fd);
+  struct Case {
+    const char* label;
+    const char* driver;  // SDL's audio driver
+    bool note;
+  } cases[] = {
+      {"ALSA with no device", "alsa", true},
+      {"SDL's dummy output", "dummy", false},
+  };
+  const std::string kNote = "No audio output could be opened: \"No sound\" runs the show without sound.";
+  for (const Case& c : cases) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      setenv("SDL_AUDIODRIVER", c.driver, 1);
+      setenv("ALSA_CONFIG_PATH", conf, 1);
+      Exec({"varn", "-setup"});
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    bool left = false;
+    Result r = Collect(pid, master, 30, [&](const std::string& output) {
+      if (!left && output.find("Esc: leave the set-up") != std::string::npos) {
+        left = true;
+        (void)!write(master, "\x1b", 1);
+      }
+    });
+    close(master);
+    EXPECT_EQ(r.status, 1) << c.label << ":\n" << r.output;
+    EXPECT_EQ(r.output.find(kNote) != std::string::npos, c.note) << c.label << ":\n" << r.output;
+  }
+  unlink(conf);
+}
+
 // A burst of arrows fills the keyboard buffer; an arrow that does not fit
 // whole is dropped whole, so the Esc after it is read as Esc (half an arrow
 // left behind took it for its second half).
