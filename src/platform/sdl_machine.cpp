@@ -159,6 +159,12 @@ class SdlMachine final : public detail::Machine {
     return c;
   }
 
+  bool no_more_keys() override {
+    if (window_keys.load()) return false;
+    std::lock_guard lock(chars_mu);
+    return !terminal_keys || input_ended;
+  }
+
   void console_write(const char* bytes, size_t n) override {
     std::fflush(stdout);
     std::string text = cp437_to_utf8(std::string_view(bytes, n));
@@ -358,6 +364,7 @@ class SdlMachine final : public detail::Machine {
   std::condition_variable chars_cv;
   std::deque<int> chars;
   bool input_ended = false;  // under chars_mu
+  bool terminal_keys = false;  // standard input is a terminal read for keys; set before the threads start
   std::mutex snap_mu;
   Snapshot ready;
   uint64_t ready_seq = 0;
@@ -638,8 +645,9 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
 
   detail::Terminal terminal;
   if (options.terminal_keys) {
-    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c, int second) { mach.typed(c, second); },
-                    [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
+    mach.terminal_keys = terminal.start({[&](uint8_t b) { mach.port_byte(b); },
+                                         [&](int c, int second) { mach.typed(c, second); },
+                                         [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
   }
 
   std::thread clock([&] { mach.clock_loop(); });

@@ -511,4 +511,89 @@ TEST(Varn, ClosedStandardStreamsStayOnDevNull) {
   }
 }
 
+// The whole show, about six minutes, twice side by side with no display to
+// type in: with standard input a pipe at its end, no key can ever come, and
+// the last picture's wait ends by itself; from a terminal, a key can, and it
+// waits for Esc.
+TEST(VarnWholeShow, TheLastPictureEndsByItselfWhenNoKeyCanCome) {
+  int out[2], in[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(in), 0);
+  const pid_t alone = fork();
+  ASSERT_GE(alone, 0);
+  if (alone == 0) {
+    SetEnvironment();
+    dup2(in[0], 0);
+    dup2(out[1], 1), dup2(out[1], 2);
+    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+    Exec({"varn"});
+  }
+  close(out[1]);
+  close(in[0]);
+  (void)!write(in[1], " ", 1);  // for the warning of an unsteady refresh, if it comes
+  close(in[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+
+  int master = -1;
+  termios before = {};
+  const pid_t typed = ForkInTerminal(&master, &before);
+  ASSERT_GE(typed, 0);
+  if (typed == 0) {
+    SetEnvironment();
+    Exec({"varn"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+
+  std::string alone_out, typed_out;
+  int alone_status = -1, typed_status = -1;
+  bool alone_ended = false, typed_ended = false, warned = false, esc_sent = false;
+  auto read_from = [](int fd, std::string& to) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) to.append(buf, size_t(n));
+  };
+  auto reap = [](pid_t pid, bool& ended, int& status) {
+    int st;
+    if (!ended && waitpid(pid, &st, WNOHANG) == pid) {
+      ended = true;
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+  };
+  const auto start = Clock::now();
+  Clock::time_point alone_end{};
+  while (Clock::now() - start < std::chrono::seconds(600) && !(alone_ended && typed_ended)) {
+    pollfd p[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+    poll(p, 2, 100);
+    read_from(out[0], alone_out);
+    read_from(master, typed_out);
+    if (!warned && typed_out.find("Press Esc to quit or any other key") != std::string::npos) {
+      warned = true;
+      (void)!write(master, " ", 1);
+    }
+    if (!alone_ended) {
+      reap(alone, alone_ended, alone_status);
+      if (alone_ended) alone_end = Clock::now();
+    }
+    reap(typed, typed_ended, typed_status);
+    // The terminal's show waits on; ten seconds on, Esc ends it.
+    if (alone_ended && !esc_sent && Clock::now() - alone_end > std::chrono::seconds(10)) {
+      EXPECT_FALSE(typed_ended) << "the show in the terminal ended by itself:\n" << typed_out;
+      esc_sent = true;
+      (void)!write(master, "\x1b", 1);
+    }
+  }
+  for (auto [pid, ended] : {std::pair{alone, alone_ended}, std::pair{typed, typed_ended}}) {
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  close(out[0]);
+  close(master);
+  EXPECT_TRUE(alone_ended) << "the show with no key to come never ended:\n" << alone_out;
+  EXPECT_EQ(alone_status, 0) << alone_out;
+  EXPECT_TRUE(esc_sent);
+  EXPECT_EQ(typed_status, 0) << typed_out;
+}
+
 }  // namespace
