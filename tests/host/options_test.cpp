@@ -114,7 +114,7 @@ TEST(ReadArguments, FileNamesOfUpTo255BytesAreTakenWholeLongerOnesRefused) {
   };
   for (const auto& c : cases) {
     std::string label;
-    for (auto& a : c.args) label += "[" + std::to_string(a.size()) + " bytes]";
+    for (auto& a : c.args) label += std::to_string(a.size()) + " bytes ";
     Expect(Read(c.args), c.want, label);
   }
 }
