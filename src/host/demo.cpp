@@ -9,6 +9,10 @@
 #include "metaballs/mesh.h"
 #include "platform/pc.h"
 
+// The end pictures: eight of 70 display frames each; from this FrameNumber
+// on the last one stands still.
+constexpr int32_t kEndingStill = 8 * 70;
+
 VARN_INFOS MailToASM = {};
 unsigned char KeyPressed = 0;
 int FirstFrame = 0;
@@ -113,13 +117,16 @@ void LaunchDemo() {
     } while (KeyPressed != 1 && MailToASM.Frame < 2999);
 
     if (KeyPressed != 1) {
+      // Where nothing can ever press Esc (no window to type in, no terminal)
+      // the last picture's wait would last for ever: it ends once that
+      // picture has stood for a display frame.
       MailToASM.FrameNumber = 0;
       do {
         KeyPressed = pc::inp(0x60);
         Start(CMD_RUN_ENDING, &MailToASM);
         MailToASM.FrameNumber += 1;
         WaitFrame();
-      } while (KeyPressed != 1);
+      } while (KeyPressed != 1 && !(MailToASM.FrameNumber > kEndingStill && pc::no_more_keys()));
     }
   }
 

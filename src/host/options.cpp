@@ -63,8 +63,9 @@ int ReadArguments(int Argc, char** Argv) {
       continue;
     } else {
       if (MusicFilename == 1) return -1;
-      std::strncpy(ModuleName, arg, 255);
-      ModuleName[255] = '\0';
+      // Cut short, the name would be another file's.
+      if (std::strlen(arg) >= sizeof ModuleName) return -3;
+      std::strcpy(ModuleName, arg);
       MusicFilename = 1;
     }
   }

@@ -20,7 +20,8 @@ extern unsigned char MusicFilename;
 extern char ModuleName[256];
 
 // Reads the arguments (without the program name). 0: all accepted; -1: the
-// first bad argument; -2: the first help option.
+// first bad argument; -2: the first help option; -3: a music file name of
+// more than 255 bytes, which ModuleName cannot hold.
 int ReadArguments(int Argc, char** Argv);
 void Usage();
 

@@ -35,6 +35,10 @@ int VarnMain(int argc, char** argv) {
   pc::setbuf_unbuffered();
 
   Error = ReadArguments(argc - 1, argv + 1);
+  if (Error == -3) {
+    pc::printf("\xFE ERROR: Music file name longer than 255 bytes \xFE\n");
+    return -1;
+  }
   if (Error < 0) {
     if (Error == -1) pc::printf("\xFE ERROR: Bad argument \xFE\n");
     Usage();

@@ -10,7 +10,8 @@ extern MIDASmodule Module;
 extern unsigned char OldIT;
 
 // The program proper: 0 after the show, 1 when the sound set-up was left,
-// -1 for help, a bad argument, an unusable video mode or Esc at a warning.
+// -1 for help, a bad argument, a music file name too long, an unusable video
+// mode or Esc at a warning.
 // Sound-library failures do not return (status 255).
 int VarnMain(int argc, char** argv);
 

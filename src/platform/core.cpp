@@ -712,6 +712,7 @@ int add_retrace_hook(std::function<void()> hook) { return machine().hooks.add(st
 void remove_retrace_hook(int handle) { machine().hooks.remove(handle); }
 
 bool headless() { return machine().is_headless(); }
+bool no_more_keys() { return machine().no_more_keys(); }
 
 // ---------------------------------------------------------------------------
 // The card's defaults

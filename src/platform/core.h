@@ -61,6 +61,7 @@ class Machine {
   virtual void wait_retrace(uint64_t seen) = 0;
   virtual void idle() = 0;
   virtual int getch() = 0;
+  virtual bool no_more_keys() { return false; }
   virtual void console_write(const char* bytes, size_t n) = 0;
   virtual uint8_t status_port() = 0;    // 0x3DA
   virtual uint8_t keyboard_port() = 0;  // 0x60

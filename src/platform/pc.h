@@ -129,6 +129,11 @@ void remove_retrace_hook(int handle);
 // True on the headless machine (no window, no audio device).
 bool headless();
 
+// True when no key can reach the program any more: no window that takes
+// keys, and standard input not a terminal or at its end. (The headless
+// machine's keys are scripted: false.)
+bool no_more_keys();
+
 // For benchmarks that watch the real program start: when the environment
 // names a descriptor in VARN_TRACE_FD (3 or above), each call writes the line
 // "<steady-clock ns> <event>" to it ("play": the music starts; "present": the

@@ -159,6 +159,12 @@ class SdlMachine final : public detail::Machine {
     return c;
   }
 
+  bool no_more_keys() override {
+    if (window_keys.load()) return false;
+    std::lock_guard lock(chars_mu);
+    return !terminal_keys || input_ended;
+  }
+
   void console_write(const char* bytes, size_t n) override {
     std::fflush(stdout);
     std::string text = cp437_to_utf8(std::string_view(bytes, n));
@@ -248,12 +254,16 @@ class SdlMachine final : public detail::Machine {
     key.store(b, std::memory_order_relaxed);
     bump_epoch();
   }
-  void typed(int c) {
+  // `second`: the code after the 0 of an extended key, -1 for none.
+  void typed(int c, int second = -1) {
     {
-      // Like the BIOS's keyboard buffer: 15 keys, later ones are dropped.
+      // Like the BIOS's keyboard buffer: 15 entries, later keys are dropped.
+      // An extended key takes two entries or none: half of one would pair
+      // with the next key.
       std::lock_guard lock(chars_mu);
-      if (chars.size() >= 15) return;
+      if (chars.size() + (second >= 0 ? 2 : 1) > 15) return;
       chars.push_back(c);
+      if (second >= 0) chars.push_back(second);
     }
     chars_cv.notify_all();
   }
@@ -354,6 +364,7 @@ class SdlMachine final : public detail::Machine {
   std::condition_variable chars_cv;
   std::deque<int> chars;
   bool input_ended = false;  // under chars_mu
+  bool terminal_keys = false;  // standard input is a terminal read for keys; set before the threads start
   std::mutex snap_mu;
   Snapshot ready;
   uint64_t ready_seq = 0;
@@ -554,10 +565,7 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
           }
           if (uint8_t sc = scan_of(k.scancode); sc && !e.key.repeat) mach.port_byte(sc);
           int second;
-          if (int c = char_of(k, &second); c >= 0) {
-            mach.typed(c);
-            if (second >= 0) mach.typed(second);
-          }
+          if (int c = char_of(k, &second); c >= 0) mach.typed(c, second);
           break;
         }
         case SDL_KEYUP:
@@ -637,8 +645,9 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
 
   detail::Terminal terminal;
   if (options.terminal_keys) {
-    terminal.start({[&](uint8_t b) { mach.port_byte(b); }, [&](int c) { mach.typed(c); },
-                    [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
+    mach.terminal_keys = terminal.start({[&](uint8_t b) { mach.port_byte(b); },
+                                         [&](int c, int second) { mach.typed(c, second); },
+                                         [&] { mach.hold_esc(); }, [&] { mach.end_input(); }});
   }
 
   std::thread clock([&] { mach.clock_loop(); });

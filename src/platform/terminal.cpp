@@ -199,8 +199,7 @@ void Terminal::reader() {
       release_at = Clock::now() + kHold;
       sinks_.port(scan);
     }
-    sinks_.key(code);
-    if (code2 >= 0) sinks_.key(code2);
+    sinks_.key(code, code2);
   };
   auto finish_sequence = [&] {
     // ESC [ A..D and ESC O A..D: the arrows (getch gives 0, then the code).

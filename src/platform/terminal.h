@@ -17,7 +17,7 @@ class Terminal {
  public:
   struct Sinks {
     std::function<void(uint8_t)> port;  // a make or break byte
-    std::function<void(int)> key;       // a getch() code
+    std::function<void(int, int)> key;  // a getch() code, and the second of an extended key (-1: none)
     std::function<void()> interrupt;    // the first Ctrl-C
     std::function<void()> ended;        // the input has ended (after its last key)
   };

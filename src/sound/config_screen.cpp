@@ -34,11 +34,13 @@ void out(const std::string& s) {
   std::fflush(stdout);
 }
 
-void draw(const char* title, const char* step, const std::vector<std::string>& items, int selected) {
+void draw(const char* title, const std::string& note, const char* step, const std::vector<std::string>& items,
+          int selected) {
   std::string s = "\x1b[0m\x1b[2J\x1b[H\x1b[44;97m";
   std::string bar = std::string("  Sound set-up") + std::string(80 - 14, ' ');
   s += bar.substr(0, 80) + "\x1b[0m\n\n";
   s += std::string("  ") + title + "\n\n";
+  if (!note.empty()) s += "  " + note + "\n\n";
   for (size_t i = 0; i < items.size(); i++) {
     if (int(i) == selected)
       s += "  \x1b[7m > " + items[i] + " \x1b[0m\n";
@@ -51,10 +53,10 @@ void draw(const char* title, const char* step, const std::vector<std::string>& i
 }
 
 // 1: chosen (index in `selected`), 0: Esc, negative: terminal failure.
-int menu(int (*getch)(), const char* title, const char* step, const std::vector<std::string>& items,
-         int& selected) {
+int menu(int (*getch)(), const char* title, const std::string& note, const char* step,
+         const std::vector<std::string>& items, int& selected) {
   for (;;) {
-    draw(title, step, items, selected);
+    draw(title, note, step, items, selected);
     switch (read_key(getch)) {
       case kUp: selected = (selected + int(items.size()) - 1) % int(items.size()); break;
       case kDown: selected = (selected + 1) % int(items.size()); break;
@@ -68,7 +70,8 @@ int menu(int (*getch)(), const char* title, const char* step, const std::vector<
 
 }  // namespace
 
-int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)()) {
+int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)(),
+                      const std::string& note) {
   if (devices.empty()) return -errNoDevice;
   if (!isatty(STDIN_FILENO)) return -errNoTerminal;
   // Hidden with the terminal's record, so that a signal shows it again.
@@ -83,18 +86,18 @@ int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& ch
     std::vector<std::string> names;
     for (const ConfigDevice& d : devices) names.push_back(d.label);
     int dev = choice.device >= 0 && choice.device < int(devices.size()) ? choice.device : 0;
-    result = menu(getch, "Select the sound device:", "Step 1: device", names, dev);
+    result = menu(getch, "Select the sound device:", note, "Step 1: device", names, dev);
     choice.device = dev;
     if (result == 1 && !devices[dev].silent) {
       int rate = 0;
       for (int i = 0; i < 3; i++)
         if (kRates[i] == choice.rate) rate = i;
-      result = menu(getch, "Select the mixing rate:", "Step 2: mixing rate",
+      result = menu(getch, "Select the mixing rate:", note, "Step 2: mixing rate",
                     {kRateNames[0], kRateNames[1], kRateNames[2]}, rate);
       choice.rate = kRates[rate];
       if (result == 1) {
         int mode = (choice.sixteen_bit ? 0 : 2) + (choice.stereo ? 0 : 1);
-        result = menu(getch, "Select the output mode:", "Step 3: output mode",
+        result = menu(getch, "Select the output mode:", note, "Step 3: output mode",
                       {kModes[0], kModes[1], kModes[2], kModes[3]}, mode);
         choice.sixteen_bit = mode < 2;
         choice.stereo = (mode & 1) == 0;

@@ -22,11 +22,13 @@ struct ConfigChoice {
 };
 
 // Runs the screens on the terminal behind standard input and output, with
-// keys from `getch` (the machine's, which reads the terminal and the window).
+// keys from `getch` (the machine's, which reads the terminal and the window);
+// `note`, when not empty, is a line shown under each screen's title.
 // Returns
 // 1 when the user confirmed (choice filled in), 0 when the user left with Esc,
 // or a library error code negated. Always leaves the screen cleared with the
 // cursor at the top left once it has drawn anything.
-int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)());
+int run_config_screen(const std::vector<ConfigDevice>& devices, ConfigChoice& choice, int (*getch)(),
+                      const std::string& note = "");
 
 }  // namespace sound

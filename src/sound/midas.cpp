@@ -675,11 +675,14 @@ BOOL MIDASconfig() {
     }
     sdl_audio_down();
   }
+  // Why the list is that short.
+  const std::string note =
+      devices.empty() ? "No audio output could be opened: \"No sound\" runs the show without sound." : "";
   devices.push_back({"No sound", true, ""});
 
   ConfigChoice choice{0, g_settings.rate, g_settings.stereo, g_settings.sixteen_bit};
   if (g_settings.device == Device::Silent) choice.device = int(devices.size()) - 1;
-  const int result = run_config_screen(devices, choice, M().getch);
+  const int result = run_config_screen(devices, choice, M().getch, note);
   if (result < 0) return fail(-result);
   if (result == 0) return FALSE;
   const ConfigDevice& d = devices[size_t(choice.device)];

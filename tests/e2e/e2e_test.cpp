@@ -288,6 +288,115 @@ TEST(Varn, NoSoundDeviceGivesAQuietSetUpWithWhatOpens) {
   EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
 }
 
+// The set-up says why it offers nothing but "No sound" when no audio output
+// opens, and says nothing of the kind when one does.
+TEST(Varn, TheSetUpSaysWhenNoAudioOutputOpens) {
+  char conf[] = "/tmp/varn_alsa_XXXXXX";
+  const int conf_fd = mkstemp(conf);
+  ASSERT_GE(conf_fd, 0);
+  close(conf_fd);
+  struct Case {
+    const char* label;
+    const char* driver;  // SDL's audio driver
+    bool note;
+  } cases[] = {
+      {"ALSA with no device", "alsa", true},
+      {"SDL's dummy output", "dummy", false},
+  };
+  const std::string kNote = "No audio output could be opened: \"No sound\" runs the show without sound.";
+  for (const Case& c : cases) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetEnvironment();
+      setenv("SDL_AUDIODRIVER", c.driver, 1);
+      setenv("ALSA_CONFIG_PATH", conf, 1);
+      Exec({"varn", "-setup"});
+    }
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    bool left = false;
+    Result r = Collect(pid, master, 30, [&](const std::string& output) {
+      if (!left && output.find("Esc: leave the set-up") != std::string::npos) {
+        left = true;
+        (void)!write(master, "\x1b", 1);
+      }
+    });
+    close(master);
+    EXPECT_EQ(r.status, 1) << c.label << ":\n" << r.output;
+    EXPECT_EQ(r.output.find(kNote) != std::string::npos, c.note) << c.label << ":\n" << r.output;
+  }
+  unlink(conf);
+}
+
+// A burst of arrows fills the keyboard buffer; an arrow that does not fit
+// whole is dropped whole, so the Esc after it is read as Esc (half an arrow
+// left behind took it for its second half).
+TEST(Varn, EscAfterABurstOfArrowsLeavesTheSetUp) {
+  int master = -1;
+  termios before = {};
+  pid_t pid = ForkInTerminal(&master, &before);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SetEnvironment();
+    Exec({"varn", "-setup"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::string downs;
+  for (int i = 0; i < 20; ++i) downs += "\x1b[B";
+  enum { kWaiting, kArrowsSent, kEscSent } step = kWaiting;
+  auto sent = Clock::now();
+  Result r = Collect(pid, master, 20, [&](const std::string& output) {
+    if (step == kWaiting && output.find("Esc: leave the set-up") != std::string::npos) {
+      step = kArrowsSent;
+      sent = Clock::now();
+      (void)!write(master, downs.data(), downs.size());
+    } else if (step == kArrowsSent && Clock::now() - sent > std::chrono::milliseconds(500)) {
+      step = kEscSent;
+      (void)!write(master, "\x1b", 1);
+    }
+  });
+  termios after = {};
+  const bool restored = tcgetattr(master, &after) == 0 && (after.c_lflag & (ICANON | ECHO)) == (before.c_lflag & (ICANON | ECHO));
+  close(master);
+  EXPECT_EQ(step, kEscSent);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("User exit!"), std::string::npos) << r.output;
+  EXPECT_TRUE(restored);
+}
+
+// A music file name is taken whole or refused: cut at 255 bytes it named
+// another file, which was played, or reported missing.
+TEST(Varn, MusicFileNamesOver255BytesAreRefused) {
+  const std::string dir = ::testing::TempDir() + "varn-long-" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::string folder;
+  for (int i = 0; i < 4; ++i) folder += std::string(60, char('a' + i)) + "/";  // 244 bytes
+  std::filesystem::create_directories(dir + "/" + folder);
+  const std::string name255 = folder + std::string(255 - folder.size(), 'x');
+  const std::string name256 = folder + std::string(256 - folder.size() - 3, 'x') + ".xm";
+  const std::string name300 = folder + std::string(300 - folder.size() - 3, 'x') + ".xm";
+  ASSERT_EQ(name255.size(), 255u);
+  // The 255-byte name, also the first 255 bytes of the 300-byte one, is a
+  // file that is no module; the 300-byte one is the show's own music.
+  std::filesystem::copy_file(VARN_CORPUS "/hostile-mk.mod", dir + "/" + name255);
+  std::filesystem::copy_file(VARN_DIR "/vandrel2.xm", dir + "/" + name300);
+  const std::string refused = "■ ERROR: Music file name longer than 255 bytes ■\n";
+  struct Case {
+    std::string name, output;
+  } cases[] = {
+      {name255, "Initializing MIDAS Sound System\nLoading music\nMIDAS error: Not an XM, S3M or MOD module\n"},
+      {name256, refused},
+      {name300, refused},
+  };
+  for (const Case& c : cases) {
+    Result r = RunPiped({"varn", c.name}, " ", 60, dir);
+    EXPECT_EQ(r.status, 255) << c.name.size() << " bytes:\n" << r.output;
+    EXPECT_EQ(WithoutRefreshWarning(r.output), c.output) << c.name.size() << " bytes";
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A signal that ends the program in the sound set-up gives the terminal
 // back with its cursor shown and its mode as it was.
 TEST(Varn, SignalsInTheSetUpRestoreTheTerminal) {
@@ -400,6 +509,91 @@ TEST(Varn, ClosedStandardStreamsStayOnDevNull) {
   } else {
     ADD_FAILURE() << "varn ended at once, status " << status;
   }
+}
+
+// The whole show, about six minutes, twice side by side with no display to
+// type in: with standard input a pipe at its end, no key can ever come, and
+// the last picture's wait ends by itself; from a terminal, a key can, and it
+// waits for Esc.
+TEST(VarnWholeShow, TheLastPictureEndsByItselfWhenNoKeyCanCome) {
+  int out[2], in[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(in), 0);
+  const pid_t alone = fork();
+  ASSERT_GE(alone, 0);
+  if (alone == 0) {
+    SetEnvironment();
+    dup2(in[0], 0);
+    dup2(out[1], 1), dup2(out[1], 2);
+    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+    Exec({"varn"});
+  }
+  close(out[1]);
+  close(in[0]);
+  (void)!write(in[1], " ", 1);  // for the warning of an unsteady refresh, if it comes
+  close(in[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+
+  int master = -1;
+  termios before = {};
+  const pid_t typed = ForkInTerminal(&master, &before);
+  ASSERT_GE(typed, 0);
+  if (typed == 0) {
+    SetEnvironment();
+    Exec({"varn"});
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+
+  std::string alone_out, typed_out;
+  int alone_status = -1, typed_status = -1;
+  bool alone_ended = false, typed_ended = false, warned = false, esc_sent = false;
+  auto read_from = [](int fd, std::string& to) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) to.append(buf, size_t(n));
+  };
+  auto reap = [](pid_t pid, bool& ended, int& status) {
+    int st;
+    if (!ended && waitpid(pid, &st, WNOHANG) == pid) {
+      ended = true;
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+  };
+  const auto start = Clock::now();
+  Clock::time_point alone_end{};
+  while (Clock::now() - start < std::chrono::seconds(600) && !(alone_ended && typed_ended)) {
+    pollfd p[2] = {{out[0], POLLIN, 0}, {master, POLLIN, 0}};
+    poll(p, 2, 100);
+    read_from(out[0], alone_out);
+    read_from(master, typed_out);
+    if (!warned && typed_out.find("Press Esc to quit or any other key") != std::string::npos) {
+      warned = true;
+      (void)!write(master, " ", 1);
+    }
+    if (!alone_ended) {
+      reap(alone, alone_ended, alone_status);
+      if (alone_ended) alone_end = Clock::now();
+    }
+    reap(typed, typed_ended, typed_status);
+    // The terminal's show waits on; ten seconds on, Esc ends it.
+    if (alone_ended && !esc_sent && Clock::now() - alone_end > std::chrono::seconds(10)) {
+      EXPECT_FALSE(typed_ended) << "the show in the terminal ended by itself:\n" << typed_out;
+      esc_sent = true;
+      (void)!write(master, "\x1b", 1);
+    }
+  }
+  for (auto [pid, ended] : {std::pair{alone, alone_ended}, std::pair{typed, typed_ended}}) {
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  close(out[0]);
+  close(master);
+  EXPECT_TRUE(alone_ended) << "the show with no key to come never ended:\n" << alone_out;
+  EXPECT_EQ(alone_status, 0) << alone_out;
+  EXPECT_TRUE(esc_sent);
+  EXPECT_EQ(typed_status, 0) << typed_out;
 }
 
 }  // namespace

@@ -198,6 +198,7 @@ void idle() { M.Advance(); }
 int add_retrace_hook(std::function<void()>) { return 0; }
 void remove_retrace_hook(int) {}
 bool headless() { return true; }
+bool no_more_keys() { return M.noMoreKeys; }
 
 }  // namespace pc
 

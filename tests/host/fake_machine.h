@@ -26,6 +26,7 @@ struct Machine {
   uint8_t port60 = 0x9C;  // a break code: no key down
   std::string console;    // code page 437 bytes
   std::deque<int> keys;   // for getch; Enter when empty
+  bool noMoreKeys = false;  // what pc::no_more_keys answers
   uint64_t retrace = 0;
   std::map<uint64_t, uint8_t> keyTimeline;  // port 0x60 from that retrace on
   std::vector<std::string> log;

@@ -96,14 +96,27 @@ TEST(ReadArguments, TableOfCases) {
   }
 }
 
-TEST(ReadArguments, LongFileNameKeepsItsFirst255Characters) {
-  std::string name(300, 'n');
-  name[254] = 'L';
-  name[255] = 'X';
-  Config got = Read({name});
-  EXPECT_EQ(got.result, 0);
-  EXPECT_EQ(got.ModuleName, name.substr(0, 255));
-  EXPECT_EQ(ModuleName[255], '\0');
+// A name is taken whole or refused: cut short, it would name another file.
+TEST(ReadArguments, FileNamesOfUpTo255BytesAreTakenWholeLongerOnesRefused) {
+  const std::string fits(255, 'n'), over(256, 'n'), long_name(300, 'n');
+  const Config taken = With(kDefaults, [](Config& c) { c.MusicFilename = 1, c.ModuleName = std::string(255, 'n'); });
+  const Config refused = With(kDefaults, [](Config& c) { c.result = -3; });
+  const std::vector<Case> cases = {
+      {{fits}, taken},
+      {{over}, refused},
+      {{long_name}, refused},
+      // It stops the reading as a bad argument does.
+      {{long_name, "-h"}, refused},
+      {{"-vesa", long_name, "-fuzzy"},
+       With(kDefaults, [](Config& c) { c.result = -3, c.VGA = 0, c.SVGA = 1, c.ResolX = 640, c.ResolY = 400; })},
+      {{"-h", long_name}, With(kDefaults, [](Config& c) { c.result = -2; })},
+      {{"song.s3m", long_name}, With(kDefaults, [](Config& c) { c.result = -1, c.MusicFilename = 1, c.ModuleName = "song.s3m"; })},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (auto& a : c.args) label += std::to_string(a.size()) + " bytes ";
+    Expect(Read(c.args), c.want, label);
+  }
 }
 
 TEST(Usage, PrintsTheTextInCodePage437) {

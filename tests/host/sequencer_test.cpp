@@ -259,6 +259,42 @@ TEST_F(SequencerTest, EscInEachSection) {
   }
 }
 
+// The last picture waits for Esc while a key can still come; where none can,
+// it ends by itself once it has stood for a display frame (the call with
+// FrameNumber 560 leaves it as it stays).
+TEST_F(SequencerTest, TheLastPictureEndsByItselfWhenNoKeyCanCome) {
+  struct Case {
+    const char* label;
+    bool noMoreKeys;
+    uint64_t escAt;  // 0: no Esc
+    bool stoppedByEsc;
+    int32_t lastFrameNumber;  // of the last command 20; -1: only above 560
+  } cases[] = {
+      {"no key can come", true, 0, false, 560},
+      {"no key can come, Esc before the last picture", true, 200, true, -1},
+      {"a key can come", false, 2000, true, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    S.part1Frame = [](int32_t) { return 9648; };
+    S.part2Frame = [](int32_t) { return 2999; };
+    M.noMoreKeys = c.noMoreKeys;
+    if (c.escAt) M.keyTimeline[c.escAt] = 0x01;
+    InitDemo();
+    LaunchDemo();
+    const std::vector<int32_t> endings = FrameNumbers(CMD_RUN_ENDING);
+    ASSERT_FALSE(endings.empty()) << c.label;
+    EXPECT_EQ(KeyPressed == 1, c.stoppedByEsc) << c.label;
+    if (c.lastFrameNumber >= 0)
+      EXPECT_EQ(endings.back(), c.lastFrameNumber) << c.label;
+    else if (c.noMoreKeys)
+      EXPECT_LT(endings.back(), 560) << c.label;
+    else
+      EXPECT_GT(endings.back(), 560) << c.label;
+    EXPECT_EQ(S.commands.back(), CMD_CLOSE) << c.label;
+  }
+}
+
 TEST_F(SequencerTest, VideoModesAroundTheSections) {
   ShortShow();
   InitDemo();

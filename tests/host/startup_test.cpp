@@ -44,6 +44,7 @@ TEST_F(StartupTest, HelpAndBadArgumentTouchNothing) {
       {{"/?"}, kUsage},
       {{"-nope"}, std::string("\xFE ERROR: Bad argument \xFE\n") + kUsage},
       {{"a.xm", "b.xm"}, std::string("\xFE ERROR: Bad argument \xFE\n") + kUsage},
+      {{std::string(256, 'n')}, "\xFE ERROR: Music file name longer than 255 bytes \xFE\n"},
   };
   for (auto& c : cases) {
     SetUp();

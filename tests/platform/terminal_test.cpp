@@ -50,6 +50,8 @@ int forever_program(int, char**) {
   for (;;) pc::idle();
 }
 
+int no_keys_program(int, char**);
+
 int esc_program(int, char**) {
   pc::printf("ready\n");
   return port_becomes(0x01, 100000) ? 5 : 6;
@@ -185,6 +187,14 @@ class Terminal : public ::testing::Test {
   std::string out_;
 };
 
+// A terminal can still send keys, with no window to type in too.
+TEST_F(Terminal, KeysCanStillCome) {
+  spawn(no_keys_program);
+  int status = wait_child();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 60);
+}
+
 TEST_F(Terminal, KeysReachGetchAndThePort) {
   spawn(keys_program);
   ASSERT_TRUE(expect_output("ready ■"));  // CP437 shown as UTF-8
@@ -309,6 +319,25 @@ int eof_program(int, char**) {
   return 0;
 }
 
+// Twenty arrows in one go, then Esc, all in the keyboard buffer before the
+// program reads a key: seven arrows fill 14 of its 15 entries, the eighth
+// does not fit whole and is dropped whole, and the Esc takes the last one.
+int burst_program(int, char**) {
+  if (!port_becomes(0x01)) return 70;  // the Esc at the end: every key is in
+  for (int i = 0; i < 7; ++i)
+    if (pc::getch() != 0 || pc::getch() != 0x50) return 71;
+  return pc::getch() == 27 ? 0 : 72;  // 72: half an arrow
+}
+
+// Whether the program can still get a key once a window is open (the
+// dummy driver's, which no one types in): 0 when no key can come.
+int no_keys_program(int, char**) {
+  pc::REGS r{};
+  r.w.ax = 0x0013;
+  pc::int386(0x10, &r, &r);
+  return pc::no_more_keys() ? 0 : 60;
+}
+
 // The program's exit status with `input` on a pipe as its standard input,
 // -1 when it has not ended within ten seconds.
 int run_piped(int (*program)(int, char**), const std::string& input) {
@@ -342,5 +371,15 @@ TEST(PipedKeys, ReachGetchAndThePort) { EXPECT_EQ(run_piped(piped_program, "n\x1
 // Standard input at its end and no window to type in: a key wait cannot
 // end by a key, and counts as Esc (-1: it waited for ever).
 TEST(PipedKeys, EndOfInputWithNoWindowIsEsc) { EXPECT_EQ(run_piped(eof_program, ""), 0); }
+
+TEST(PipedKeys, AnExtendedKeyTakesTwoEntriesOrNone) {
+  std::string keys;
+  for (int i = 0; i < 20; ++i) keys += "\x1b[B";
+  EXPECT_EQ(run_piped(burst_program, keys + "\x1b"), 0);
+}
+
+// Standard input not a terminal and no window to type in: no key can come
+// for the show's last picture to wait for.
+TEST(PipedKeys, NoneCanComeWithNoTerminalAndNoWindow) { EXPECT_EQ(run_piped(no_keys_program, ""), 0); }
 
 }  // namespace
