@@ -26,7 +26,7 @@ TEST(GenerateCode, TemplatesByteForByte) {
       {10, {0x8A, 0x8B, 0x78, 0x56, 0x34, 0x12}},
       {11, {0x88, 0x8F, 0x78, 0x56, 0x34, 0x12}},
       {12, {0xC6, 0x87, 0x78, 0x56, 0x34, 0x12, 0x9A}},
-      {13, {0x5B, 0xC3}},  // pop rbx; ret: the 64-bit form of popad; ret
+      {13, {0x61, 0xC3}},
       {14, {}},
       {-1, {}},
   };
@@ -116,6 +116,10 @@ TEST_F(RendererFixture, MachineCodeIsMadeOnX86) {
   BuildBeamProgram();
   EXPECT_TRUE(GeneratedCodeReady());
   EXPECT_TRUE(TranslatedCodeReady());
+  // The program keeps its own closing popad; ret: only the executable copy differs.
+  ASSERT_GE(Intro.GenCodeLength, 2);
+  EXPECT_EQ(IntroBuffers.PGenCode[Intro.GenCodeLength - 2], 0x61);
+  EXPECT_EQ(IntroBuffers.PGenCode[Intro.GenCodeLength - 1], 0xC3);
 }
 #endif
 
