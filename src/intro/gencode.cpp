@@ -446,6 +446,15 @@ int GenerateCode(uint8_t* CodePointer, int CodeNumber, uint32_t Base, uint8_t Va
   }
 }
 
+size_t BeamProgramLength(const ScreenDescriptorCell* cells) {
+  size_t length = 2 + 2;  // templates 0 and 13
+  for (int p = kFirstPixel; p < kScreenPixels; ++p) {
+    const int c = cells[p].Counter;
+    length += c == 0 ? 7 : c == 1 ? 18 : 23 + 8 * size_t(c);
+  }
+  return length;
+}
+
 void BuildBeamProgram() {
   uint8_t* code = IntroTimeline.PPGenCode;
   const ScreenDescriptorCell* cells = IntroTimeline.PPScreenDescriptor;
@@ -455,13 +464,22 @@ void BuildBeamProgram() {
   uint32_t* listed = List.Layers;
 
   length = 0;
+  for (int p = kFirstPixel; p < kScreenPixels; ++p) {
+    const int c = cells[p].Counter;
+    List.Count[p - kFirstPixel] = uint8_t(c);
+    List.Background[p - kFirstPixel] = background[p];
+    for (int k = 0; k < c; ++k) *listed++ = offsets[k * kScreenPixels + p];
+  }
+  // Sized before a byte is written: the buffer is the last of the work area.
+  if (BeamProgramLength(cells) > kGenCodeSize) {
+    Release(AsBuilt);
+    Release(Translated);
+    return;
+  }
   length += GenerateCode(code + length, 0, 0, 0);
   for (int p = kFirstPixel; p < kScreenPixels; ++p) {
     const int c = cells[p].Counter;
     const uint8_t g = background[p];
-    List.Count[p - kFirstPixel] = uint8_t(c);
-    List.Background[p - kFirstPixel] = g;
-    for (int k = 0; k < c; ++k) *listed++ = offsets[k * kScreenPixels + p];
     if (c == 0) {
       length += GenerateCode(code + length, 12, uint32_t(p), g);
     } else if (c == 1) {
