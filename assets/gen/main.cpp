@@ -12,6 +12,7 @@
 #include <string>
 
 #include "assets.h"
+#include "intro/intro.h"
 #include "palettes.h"
 #ifdef VARN_HAVE_SCENES
 #include "scenes.h"
@@ -107,6 +108,14 @@ int Run(int argc, char** argv) {
   for (int k = 0; k < 6; ++k) add(("Caption" + std::to_string(k)).c_str(), Caption(k));
   add("SpotProfile", SpotProfile());
   add("Input", BeamInput());
+  {
+    const Bytes& input = e.back().data;
+    const std::string problem = BeamInputProblem(input.data(), input.size());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "varn_assetgen: beam paths refused: %s\n", problem.c_str());
+      return 1;
+    }
+  }
 
   // Lay out and write.
   size_t at = 16 + 48 * e.size();

@@ -411,6 +411,20 @@ std::vector<std::vector<int>> Dilate(const std::vector<TickVisible>& raw) {
   return out;
 }
 
+// Adds to a tick's polygons those of another rendering of the same tick,
+// each with the larger of its two pixel counts.
+void Merge(TickVisible& into, const TickVisible& more) {
+  std::map<int, int> px;
+  for (size_t k = 0; k < into.polys.size(); k++) px[into.polys[k]] = into.pixels[k];
+  for (size_t k = 0; k < more.polys.size(); k++) px[more.polys[k]] = std::max(px[more.polys[k]], more.pixels[k]);
+  std::vector<int> edge;
+  std::set_union(into.edge.begin(), into.edge.end(), more.edge.begin(), more.edge.end(), std::back_inserter(edge));
+  into.polys.clear(), into.pixels.clear(), into.edge.clear();
+  for (auto [p, n] : px) into.polys.push_back(p), into.pixels.push_back(n);
+  for (int p : edge)
+    if (!px.count(p)) into.edge.push_back(p);
+}
+
 size_t Entries(const std::vector<std::vector<int>>& sets) {
   size_t n = 0;
   std::vector<int> prev, d;
@@ -728,6 +742,19 @@ void BuildOne(Generated& g) {
         std::sort(tv.edge.begin(), tv.edge.end());
       }
     }
+    // The script, not the stream, hides its polygons: while hidden they stay
+    // in the sets wherever the camera would see them, beside what lies
+    // behind them (a panel hidden for the whole part stays out).
+    std::map<int, TickVisible> hidden;
+    for (auto& e : Events()) {
+      if (e.type != 0 || (e.first == 0 && e.last >= kTicks1 / 2)) continue;
+      std::vector<SkipRange> skips;
+      for (const SkipRange& k : skipsByTag())
+        if (std::find(e.polys.begin(), e.polys.end(), k.poly) == e.polys.end()) skips.push_back(k);
+      const int from = 2 * e.first, to = std::min(2 * e.last + 1, kTicks1 - 1);
+      auto seen = RenderTicks(s, from, to, true, skips, true);
+      for (int t = from; t <= to; t++) Merge(hidden[t], seen[size_t(t - from)]);
+    }
     // Faces in rooms the camera cannot see into on those frames.
     {
       const Object& o0 = s.objects[0];
@@ -740,14 +767,17 @@ void BuildOne(Generated& g) {
                      v.z >= u.lo.z && v.z <= u.hi.z;
           }
           if (!inside) continue;
-          for (int t = 2 * u.first; t <= std::min(2 * u.last + 1, kTicks1 - 1); t++) {
-            auto& tv = raw[size_t(t)];
+          auto drop = [i](TickVisible& tv) {
             auto e = std::lower_bound(tv.edge.begin(), tv.edge.end(), i);
             if (e != tv.edge.end() && *e == i) tv.edge.erase(e);
             auto it = std::lower_bound(tv.polys.begin(), tv.polys.end(), i);
-            if (it == tv.polys.end() || *it != i) continue;
+            if (it == tv.polys.end() || *it != i) return;
             tv.pixels.erase(tv.pixels.begin() + (it - tv.polys.begin()));
             tv.polys.erase(it);
+          };
+          for (int t = 2 * u.first; t <= std::min(2 * u.last + 1, kTicks1 - 1); t++) {
+            drop(raw[size_t(t)]);
+            if (auto h = hidden.find(t); h != hidden.end()) drop(h->second);
           }
         }
     }
@@ -759,6 +789,20 @@ void BuildOne(Generated& g) {
       for (int t = 1606; t <= 1651; t++) raw[t] = again[t - 1606];
     }
     auto sets = Dilate(raw);
+    // Spread over the hide's own ticks only: the ticks beside it keep the
+    // sets they had, so the pictures stay what the script makes them.
+    for (auto& [t, tv] : hidden) {
+      std::vector<int> u = sets[size_t(t)];
+      for (int k = t - 1; k <= t + 1; k++)
+        if (auto h = hidden.find(k); h != hidden.end()) {
+          u.insert(u.end(), h->second.polys.begin(), h->second.polys.end());
+          u.insert(u.end(), h->second.edge.begin(), h->second.edge.end());
+        }
+      std::sort(u.begin(), u.end());
+      u.erase(std::unique(u.begin(), u.end()), u.end());
+      sets[size_t(t)] = u;
+    }
+    for (auto& [t, tv] : hidden) Merge(raw[size_t(t)], tv);
     if (std::getenv("VARN_SCENES_VERBOSE")) {
       auto first = FirstPolys(s);
       const int step = std::getenv("VARN_SCENES_STEP") ? std::atoi(std::getenv("VARN_SCENES_STEP")) : 100;
@@ -777,15 +821,16 @@ void BuildOne(Generated& g) {
     }
     int trimmed = Cap(sets, raw, kCap1);
     // A polygon the script hides stays hidden until the stream adds it again:
-    // keep it out of the sets while hidden (the dilation put it back at the
-    // edges), so that the tick after the hide adds it anew.
+    // one that the set holds on the tick after the hide leaves it on the
+    // hide's last tick, so that the stream adds it anew.
     for (auto& e : Events()) {
-      if (e.type != 0) continue;
-      for (int t = 2 * e.first; t <= std::min(2 * e.last + 1, kTicks1 - 1); t++)
-        for (int p : e.polys) {
-          auto it = std::lower_bound(sets[t].begin(), sets[t].end(), p);
-          if (it != sets[t].end() && *it == p) sets[t].erase(it);
-        }
+      if (e.type != 0 || 2 * e.last + 2 >= kTicks1) continue;
+      const int last = 2 * e.last + 1;
+      for (int p : e.polys) {
+        if (!std::binary_search(sets[last + 1].begin(), sets[last + 1].end(), p)) continue;
+        auto it = std::lower_bound(sets[last].begin(), sets[last].end(), p);
+        if (it != sets[last].end() && *it == p) sets[last].erase(it);
+      }
     }
     size_t biggest = 0;
     for (auto& v : sets) biggest = std::max(biggest, v.size());

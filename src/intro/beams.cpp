@@ -1,6 +1,7 @@
 // The beams: outlines sampled, thrown outward, and rasterised into per-pixel
 // layer lists of fire-texture offsets.
 #include <cstring>
+#include <string>
 
 #include "common/fp.h"
 #include "intro/intro.h"
@@ -168,4 +169,35 @@ void BuildBeams() {
       }
     }
   }
+}
+
+void BuildBeamLayers(const uint8_t* input) {
+  Intro.PathsAmount = static_cast<int32_t>(ReadU32(input));
+  Intro.PathRecords = input + 8;
+  Intro.VertexRecords = input + ReadU32(input + 4);
+  ScreenDescriptorCell* cells = IntroTimeline.PPScreenDescriptor;
+  for (int p = 0; p < kScreenPixels; ++p) cells[p] = {0, uint32_t(p)};
+  Intro.Polygon[0] = 4;
+  BuildBeams();
+}
+
+std::string BeamInputProblem(const uint8_t* input, size_t size) {
+  constexpr uint32_t kMaxPaths = sizeof(Intro.PredefinedOffset) / sizeof(Intro.PredefinedOffset[0]);
+  if (size < 8) return "the path data is shorter than its 8-byte head";
+  const uint32_t paths = ReadU32(input), vertices = ReadU32(input + 4);
+  if (paths > kMaxPaths) return std::to_string(paths) + " paths, more than the " + std::to_string(kMaxPaths) + " the intro has offsets for";
+  if (8 + 28 * uint64_t(paths) > size) return "the path records run past the end of the data";
+  for (uint32_t i = 0; i < paths; ++i) {
+    const uint64_t first = ReadU32(input + 8 + 28 * i), amount = ReadU32(input + 8 + 28 * i + 4);
+    if (amount < 2) return "path " + std::to_string(i) + " has fewer than two vertices";
+    if (vertices + 12 * (first + amount) > size) return "the vertices of path " + std::to_string(i) + " run past the end of the data";
+  }
+  InitMyBSS(PaletteVaretumi);
+  ConvertPointers();
+  BuildBeamLayers(input);
+  const size_t length = BeamProgramLength(IntroTimeline.PPScreenDescriptor);
+  if (length > kGenCodeSize)
+    return "the beams need a program of " + std::to_string(length) + " bytes, more than the " +
+           std::to_string(kGenCodeSize) + " bytes of its code buffer";
+  return {};
 }

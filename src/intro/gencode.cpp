@@ -48,9 +48,11 @@ CodeBlock AsBuilt;     // the program as built
 CodeBlock Translated;  // the program in host code
 
 // SysV entry: the back buffer arrives in rdi and the texture in rsi, where the
-// program wants them; rbx (callee-saved) takes the light table. Template 13
-// pops rbx and returns.
+// program wants them; rbx (callee-saved) takes the light table. The program
+// ends in popad; ret, and popad has no 64-bit form: as the code is made
+// executable that byte becomes pop rbx, which undoes the entry's one push.
 constexpr uint8_t kEntry[] = {0x53, 0x48, 0x89, 0xD3};  // push rbx; mov rbx, rdx
+constexpr uint8_t kPopad = 0x61, kPopRbx = 0x5B, kRet = 0xC3;
 
 void PutBase(uint8_t* p, uint32_t base) {
   p[0] = uint8_t(base);
@@ -100,14 +102,18 @@ uint8_t* MapWritable(size_t length, bool huge, CodeBlock& block) {
 #endif
 
 // Written first, then made executable: never writable and executable at once.
+// With `program`, the code is the beam program as built, whose closing
+// popad; ret is given its 64-bit form on the way.
 void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* code, size_t length, bool huge,
-                    CodeBlock& block) {
+                    bool program, CodeBlock& block) {
   Release(block);
 #if VARN_INTRO_CODEGEN
+  if (program && (length < 2 || code[length - 2] != kPopad || code[length - 1] != kRet)) return;
   uint8_t* bytes = MapWritable(prefixLength + length, huge, block);
   if (!bytes) return;
   if (prefixLength) std::memcpy(bytes, prefix, prefixLength);
   std::memcpy(bytes + prefixLength, code, length);
+  if (program) bytes[prefixLength + length - 2] = kPopRbx;
   if (mprotect(block.Mapping, block.MappingSize, PROT_READ | PROT_EXEC) != 0) {
     Release(block);
     return;
@@ -119,6 +125,7 @@ void MakeExecutable(const uint8_t* prefix, size_t prefixLength, const uint8_t* c
   (void)code;
   (void)length;
   (void)huge;
+  (void)program;
 #endif
 }
 
@@ -158,7 +165,7 @@ class Translator {
     uint32_t next = kFirstPixel;
     if (!Match(code, length, i, {0x33, 0xC9})) return false;
     while (i < length) {
-      if (Match(code, length, i, {0x5B, 0xC3})) return i == length && next == kScreenPixels;
+      if (Match(code, length, i, {kPopad, kRet})) return i == length && next == kScreenPixels;
       Pixel x{};
       if (i + 7 <= length && code[i] == 0xC6 && code[i + 1] == 0x87) {
         if (Base(code + i + 2) != next) return false;
@@ -401,7 +408,7 @@ void Translate(const uint8_t* code, size_t length) {
   Translator translator;
   if (!translator.Parse(code, length)) return;
   translator.Emit();
-  MakeExecutable(nullptr, 0, translator.Code().data(), translator.Code().size(), true, Translated);
+  MakeExecutable(nullptr, 0, translator.Code().data(), translator.Code().size(), true, false, Translated);
 #else
   (void)code;
   (void)length;
@@ -434,9 +441,18 @@ int GenerateCode(uint8_t* CodePointer, int CodeNumber, uint32_t Base, uint8_t Va
     case 12:                                                      // mov byte [edi+Base], Value
       p[0] = 0xC6; p[1] = 0x87; PutBase(p + 2, Base); p[6] = Value;
       return 7;
-    case 13: p[0] = 0x5B; p[1] = 0xC3; return 2;                  // pop rbx; ret
+    case 13: p[0] = kPopad; p[1] = kRet; return 2;                // popad; ret
     default: return 0;
   }
+}
+
+size_t BeamProgramLength(const ScreenDescriptorCell* cells) {
+  size_t length = 2 + 2;  // templates 0 and 13
+  for (int p = kFirstPixel; p < kScreenPixels; ++p) {
+    const int c = cells[p].Counter;
+    length += c == 0 ? 7 : c == 1 ? 18 : 23 + 8 * size_t(c);
+  }
+  return length;
 }
 
 void BuildBeamProgram() {
@@ -448,13 +464,22 @@ void BuildBeamProgram() {
   uint32_t* listed = List.Layers;
 
   length = 0;
+  for (int p = kFirstPixel; p < kScreenPixels; ++p) {
+    const int c = cells[p].Counter;
+    List.Count[p - kFirstPixel] = uint8_t(c);
+    List.Background[p - kFirstPixel] = background[p];
+    for (int k = 0; k < c; ++k) *listed++ = offsets[k * kScreenPixels + p];
+  }
+  // Sized before a byte is written: the buffer is the last of the work area.
+  if (BeamProgramLength(cells) > kGenCodeSize) {
+    Release(AsBuilt);
+    Release(Translated);
+    return;
+  }
   length += GenerateCode(code + length, 0, 0, 0);
   for (int p = kFirstPixel; p < kScreenPixels; ++p) {
     const int c = cells[p].Counter;
     const uint8_t g = background[p];
-    List.Count[p - kFirstPixel] = uint8_t(c);
-    List.Background[p - kFirstPixel] = g;
-    for (int k = 0; k < c; ++k) *listed++ = offsets[k * kScreenPixels + p];
     if (c == 0) {
       length += GenerateCode(code + length, 12, uint32_t(p), g);
     } else if (c == 1) {
@@ -474,7 +499,7 @@ void BuildBeamProgram() {
     }
   }
   length += GenerateCode(code + length, 13, 0, 0);
-  MakeExecutable(kEntry, sizeof(kEntry), code, size_t(length), false, AsBuilt);
+  MakeExecutable(kEntry, sizeof(kEntry), code, size_t(length), false, true, AsBuilt);
   Translate(code, size_t(length));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // Records
@@ -164,12 +165,22 @@ void DrawText(int number, uint8_t* destination, int32_t sub);
 
 void BuildBeams();
 void DrawPoly(uint16_t* polygon, ScreenDescriptorCell* descriptors, uint32_t value);
+// Every pixel's layer list from the path data `input`, into the carved work area.
+void BuildBeamLayers(const uint8_t* input);
+// Why the path data cannot serve the intro (its records leave the data, or its
+// beams need more program than the code buffer holds), or "" when it can.
+// Carves the work area and builds the layers in it.
+std::string BeamInputProblem(const uint8_t* input, size_t size);
 
 // ---------------------------------------------------------------------------
 // Generated beam renderer
 
 int GenerateCode(uint8_t* CodePointer, int CodeNumber, uint32_t Base, uint8_t Value);
+// The bytes of the program for the layer counts of `cells`.
+size_t BeamProgramLength(const ScreenDescriptorCell* cells);
 // Builds the program (and its interpreter list) from the layers and background.
+// Layers that need more program than the code buffer holds get none (length
+// 0): the interpreter alone draws them.
 void BuildBeamProgram();
 // Runs the beam program with the given light table, by whichever way is at hand.
 void DrawToo(const uint8_t* table);

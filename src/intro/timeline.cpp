@@ -8,12 +8,6 @@
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 uint8_t* Next64K(uint8_t* p) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
   return reinterpret_cast<uint8_t*>((a + 0xFFFF) & ~uintptr_t{0xFFFF});
@@ -32,17 +26,9 @@ void PrepareIntro(const IntroAssets& assets) {
   BuildLightTable(Intro.LightTable, assets.Palette, assets.HilitePalette);
   BuildBumpStuff();
 
-  Intro.PathsAmount = static_cast<int32_t>(ReadU32(assets.Input));
-  Intro.PathRecords = assets.Input + 8;
-  Intro.VertexRecords = assets.Input + ReadU32(assets.Input + 4);
-
   BuildBackground(assets.Fresque + 1690, IntroTimeline.PPBackground);
 
-  ScreenDescriptorCell* cells = IntroTimeline.PPScreenDescriptor;
-  for (int p = 0; p < kScreenPixels; ++p) cells[p] = {0, uint32_t(p)};
-
-  Intro.Polygon[0] = 4;
-  BuildBeams();
+  BuildBeamLayers(assets.Input);
   BuildBeamProgram();
 }
 

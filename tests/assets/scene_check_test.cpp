@@ -474,10 +474,13 @@ TEST(VisibilityStreams, TicksArePureDeltasWithinTheCaps) {
   EXPECT_EQ(VisOne().sets[0], first);
 }
 
-// A polygon the script hides stays hidden until the stream adds it again,
-// so the stream must leave it out while it is hidden: kept in, it would
-// never be added again (a black wedge in the entrance hall's doorway).
-TEST(VisibilityStreams, PolygonsTheScriptHidesAreOutWhileHidden) {
+// The script, not the stream, hides its polygons: while hidden each stays
+// in the set where the camera sees it, so that only the script keeps it off
+// the screen. It stays hidden until the stream adds it again, so one that
+// the set holds on the tick after the hide is out on the hide's last tick:
+// else it would never be added again (a black wedge in the entrance hall's
+// doorway).
+TEST(VisibilityStreams, PolygonsTheScriptHidesStayInTheSetsAndComeBack) {
   NEED_SCENES();
   struct Hide {
     int first, last;
@@ -485,11 +488,19 @@ TEST(VisibilityStreams, PolygonsTheScriptHidesAreOutWhileHidden) {
   };
   const Hide hides[] = {{804, 804, {720}}, {822, 822, {720}}, {824, 824, {720}},
                         {2126, 2195, {2558, 2578}}, {8960, 9021, {2045}}, {9610, 9650, {2148}}};
-  const auto& sets = VisOne().sets;
+  const Stream& v = VisOne();
+  auto in = [&](uint16_t p, int t) { return std::binary_search(v.sets[t].begin(), v.sets[t].end(), p); };
   for (const Hide& h : hides)
-    for (int t = 2 * h.first; t <= 2 * h.last + 1 && t < int(sets.size()); t++)
-      for (uint16_t p : h.polys)
-        EXPECT_FALSE(std::binary_search(sets[t].begin(), sets[t].end(), p)) << "polygon " << p << " tick " << t;
+    for (uint16_t p : h.polys) {
+      EXPECT_TRUE(in(p, 2 * h.first)) << "polygon " << p << " at frame " << h.first;
+      const int after = 2 * h.last + 2;
+      if (after < int(v.sets.size()) && in(p, after)) {
+        EXPECT_FALSE(in(p, after - 1)) << "polygon " << p << " tick " << after - 1;
+      }
+    }
+  // The gallery door, mid-way through its hide, as the camera walks up to it.
+  EXPECT_TRUE(in(2558, 2 * 2150));
+  EXPECT_TRUE(in(2578, 2 * 2150 + 1));
 }
 
 // The numbers the engine holds point at polygons and vertices of the roles

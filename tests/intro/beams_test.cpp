@@ -72,6 +72,42 @@ TEST(BeamLayers, ProgramLength) {
   EXPECT_EQ(Intro.GenCodeLength, 2177018);
 }
 
+// The asset generator's check of path data: the built-in paths pass, with 6
+// bytes of program to spare; one more short outline needs more program than
+// the buffer holds; records that leave the data are refused before a read.
+TEST(BeamLayers, InputProblems) {
+  auto withExtra = intro_test::Paths();
+  withExtra.push_back({{150, 60}, {156, 64}, {162, 60}});
+  std::vector<uint8_t> short_ = intro_test::Input();
+  short_.resize(short_.size() - 1);
+  std::vector<uint8_t> tooMany = intro_test::Input();
+  intro_test::Put<uint32_t>(tooMany, 0, 33);
+  std::vector<uint8_t> onePoint = intro_test::Input();
+  intro_test::Put<uint32_t>(onePoint, 8 + 4, 1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> input;
+    const char* problem;  // a part of the message; null: none
+  } cases[] = {
+      {"built-in", intro_test::Input(), nullptr},
+      {"a fifth outline", intro_test::Input(withExtra), "more than the 2177024 bytes of its code buffer"},
+      {"last vertex cut", short_, "vertices of path 3 run past the end"},
+      {"33 paths", tooMany, "33 paths"},
+      {"head only", std::vector<uint8_t>(7, 0), "shorter than its 8-byte head"},
+      {"one vertex", onePoint, "path 0 has fewer than two vertices"},
+  };
+  for (const Case& c : cases) {
+    Intro = IntroStatics{};
+    const std::string problem = BeamInputProblem(c.input.data(), c.input.size());
+    if (!c.problem) {
+      EXPECT_EQ(problem, "") << c.what;
+      EXPECT_EQ(BeamProgramLength(IntroBuffers.PScreenDescriptor), 2177018u) << c.what;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
+  }
+}
+
 struct DrawPolyFixture : ::testing::Test {
   void SetUp() override {
     std::memset(PaletteVaretumi, 0, kWorkAreaSize);

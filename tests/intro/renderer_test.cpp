@@ -26,7 +26,7 @@ TEST(GenerateCode, TemplatesByteForByte) {
       {10, {0x8A, 0x8B, 0x78, 0x56, 0x34, 0x12}},
       {11, {0x88, 0x8F, 0x78, 0x56, 0x34, 0x12}},
       {12, {0xC6, 0x87, 0x78, 0x56, 0x34, 0x12, 0x9A}},
-      {13, {0x5B, 0xC3}},  // pop rbx; ret: the 64-bit form of popad; ret
+      {13, {0x61, 0xC3}},
       {14, {}},
       {-1, {}},
   };
@@ -116,8 +116,64 @@ TEST_F(RendererFixture, MachineCodeIsMadeOnX86) {
   BuildBeamProgram();
   EXPECT_TRUE(GeneratedCodeReady());
   EXPECT_TRUE(TranslatedCodeReady());
+  // The program keeps its own closing popad; ret: only the executable copy differs.
+  ASSERT_GE(Intro.GenCodeLength, 2);
+  EXPECT_EQ(IntroBuffers.PGenCode[Intro.GenCodeLength - 2], 0x61);
+  EXPECT_EQ(IntroBuffers.PGenCode[Intro.GenCodeLength - 1], 0xC3);
 }
 #endif
+
+// Layer lists whose program is exactly the code buffer's size, and one byte
+// more: the first is built and run in all three ways, the second gets no
+// program (nothing is written past the buffer) and the interpreter draws it.
+TEST_F(RendererFixture, ProgramAtTheBufferSizeAndOnePast) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::vector<uint8_t> reference(kScreenPixels);
+  for (const size_t target : {kGenCodeSize, kGenCodeSize + 1}) {
+    SetUp();
+    // Unlit pixels take 7 bytes; 8 layers add 80, 1 layer 11, 2 layers 32.
+    const size_t extra = target - (4 + 57600 * 7);
+    const size_t eights = (extra - 400) / 80;
+    size_t rest = extra - eights * 80, twos = 0;
+    while ((rest - 32 * twos) % 11 != 0) ++twos;
+    const size_t ones = (rest - 32 * twos) / 11;
+    int p = 6400;
+    auto lit = [&](int layers) {
+      std::vector<uint32_t> e;
+      for (int k = 0; k < layers; ++k) e.push_back(next() % 65536);
+      AddLayers(p++, e);
+    };
+    for (size_t i = 0; i < eights; ++i) lit(8);
+    for (size_t i = 0; i < twos; ++i) lit(2);
+    for (size_t i = 0; i < ones; ++i) lit(1);
+    ASSERT_EQ(BeamProgramLength(IntroBuffers.PScreenDescriptor), target);
+    BuildBeamProgram();
+    const bool fits = target <= kGenCodeSize;
+    EXPECT_EQ(size_t(Intro.GenCodeLength), fits ? target : 0) << target;
+#if defined(__x86_64__)
+    EXPECT_EQ(GeneratedCodeReady(), fits) << target;
+    EXPECT_EQ(TranslatedCodeReady(), fits) << target;
+#endif
+    for (int i = 0; i < 65536; ++i) Texture()[i] = uint8_t(next());
+    Reference(table, reference.data());
+    for (int way = 0; way < 3; ++way) {
+      std::memset(IntroBuffers.PLogic, 0x5A, kScreenPixels);
+      if (way == 0) {
+        DrawTooGenerated(table);
+      } else if (way == 1) {
+        DrawTooTranslated(table);
+      } else {
+        DrawTooInterpreted(table);
+      }
+      for (int q = 6400; q < kScreenPixels; ++q)
+        ASSERT_EQ(IntroBuffers.PLogic[q], reference[q]) << target << " way " << way << " pixel " << q;
+    }
+  }
+}
 
 // The spec's formula, straight from the layer lists and the background.
 void Reference(const uint8_t* table, uint8_t* out) {

@@ -390,4 +390,209 @@ TEST_F(Vesa, MouseMotionSinceTheLastCall) {
   EXPECT_EQ(static_cast<int16_t>(r.w.dx), 2);
 }
 
+// A real-mode int 10h through DPMI 0300h with ES:DI as given; the BIOS status.
+uint16_t vbe_at(uint16_t ax, uint16_t cx, uint16_t es, uint16_t di, uint16_t bx = 0, uint16_t dx = 0) {
+  pc::RMREGS rm{};
+  rm.eax = ax, rm.ebx = bx, rm.ecx = cx, rm.edx = dx, rm.es = es, rm.edi = di;
+  pc::REGS r{};
+  pc::SREGS s{};
+  r.w.ax = 0x0300;
+  r.h.bl = 0x10;
+  pc::int386x(0x31, &r, &r, &s, &rm);
+  EXPECT_EQ(r.x.cflag, 0u);
+  return static_cast<uint16_t>(rm.eax);
+}
+
+// The controller's and a mode's information blocks fit only wholly inside
+// conventional memory: ending at its last byte, or one byte further.
+TEST_F(Vesa, BlocksUpToTheEndOfConventionalMemory) {
+  hl::start();
+  struct Case {
+    uint16_t fn, di;
+    uint16_t status;
+  } cases[] = {{0x4F00, 0, 0x004F}, {0x4F00, 1, 0x014F}, {0x4F01, 0x100, 0x004F}, {0x4F01, 0x101, 0x014F}};
+  const uint16_t es = (pc::kConventionalSize - 512) >> 4;  // 512 bytes below the end
+  for (const Case& c : cases)
+    EXPECT_EQ(vbe_at(c.fn, 0x100, es, c.di), c.status) << std::hex << c.fn << " di " << c.di;
+}
+
+std::vector<uint16_t> listed_modes(uint32_t block) {
+  std::vector<uint16_t> list;
+  for (uint32_t p = real_ptr(rd32(block + 14)); rd16(p) != 0xFFFF; p += 2) list.push_back(rd16(p));
+  return list;
+}
+
+pc::VesaCardSpec card_of(size_t modes, bool in_block) {
+  pc::VesaCardSpec card;
+  card.list_in_block = in_block;
+  card.modes.clear();
+  for (size_t i = 0; i < modes; i++) card.modes.push_back(pc::vesa_mode(uint16_t(0x100 + i), 320, 200, 8));
+  return card;
+}
+
+// The controller block's reserved area holds 110 modes and the terminator;
+// the ROM area, from C000:0400 to D000:0000, 32,255 of them.
+TEST_F(Vesa, ModeListsUpToTheirRoom) {
+  struct Case {
+    size_t modes;
+    bool in_block;
+    bool listed_in_block;
+    size_t listed;
+  } cases[] = {{110, true, true, 110}, {111, true, false, 111}, {32255, false, false, 32255}, {32256, false, false, 32255}};
+  for (const Case& c : cases) {
+    start_with(card_of(c.modes, c.in_block));
+    DosBlock blk = alloc_dos(0x20);
+    const uint32_t at = uint32_t{blk.segment} << 4;
+    uint16_t st;
+    ASSERT_TRUE(vbe_call(0x4F00, 0, blk.segment, &st));
+    const uint32_t list = real_ptr(rd32(at + 14));
+    EXPECT_EQ(list > at && list < at + 512, c.listed_in_block) << c.modes;
+    const std::vector<uint16_t> modes = listed_modes(at);
+    EXPECT_EQ(modes.size(), c.listed) << c.modes;
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), uint16_t(0x100 + c.listed - 1)) << c.modes;
+    hl::stop();
+  }
+}
+
+// OEM strings: 62 characters in a VBE2 block's OEM area, 63 in the ROM area.
+TEST_F(Vesa, OemStringsUpToTheirRoom) {
+  struct Case {
+    size_t length;
+    bool vbe2;
+    size_t kept;
+  } cases[] = {{62, true, 62}, {63, true, 62}, {63, false, 63}, {64, false, 63}};
+  for (const Case& c : cases) {
+    pc::VesaCardSpec card;
+    card.oem = std::string(c.length, 'O');
+    card.vendor = std::string(c.length, 'V');
+    start_with(card);
+    DosBlock blk = alloc_dos(0x20);
+    const uint32_t at = uint32_t{blk.segment} << 4;
+    if (c.vbe2) std::memcpy(pc::linear(at, 4), "VBE2", 4);
+    uint16_t st;
+    ASSERT_TRUE(vbe_call(0x4F00, 0, blk.segment, &st));
+    EXPECT_EQ(c_string(real_ptr(rd32(at + 6))), std::string(c.kept, 'O')) << c.length << " " << c.vbe2;
+    EXPECT_EQ(c_string(real_ptr(rd32(at + 22))), std::string(c.kept, 'V')) << c.length << " " << c.vbe2;
+    hl::stop();
+  }
+}
+
+// A mode's image pages (at most 256) and the memory left after its page.
+TEST_F(Vesa, PagesAndOffscreenMemoryAtTheirLimits) {
+  constexpr uint32_t kPage = 320 * 200;
+  struct Case {
+    uint32_t memory;
+    uint8_t pages;  // NumberOfImagePages: pages beyond the first
+    uint32_t offscreen;
+    uint16_t offscreen_kb;
+  } cases[] = {
+      {kPage, 0, 0, 0},
+      {kPage + 1024, 0, kPage, 1},
+      {kPage * 256 - 1, 254, kPage, uint16_t((kPage * 255 - 1) >> 10)},
+      {kPage * 256, 255, kPage, uint16_t((kPage * 255) >> 10)},
+      {kPage * 257, 255, kPage, uint16_t((kPage * 256) >> 10)},
+  };
+  for (const Case& c : cases) {
+    pc::VesaCardSpec card = card_of(1, true);
+    card.memory = c.memory;
+    start_with(card);
+    DosBlock blk = alloc_dos(0x20);
+    const uint32_t at = uint32_t{blk.segment} << 4;
+    uint16_t st;
+    ASSERT_TRUE(vbe_call(0x4F01, 0x100, blk.segment, &st));
+    ASSERT_EQ(st, 0x004F);
+    EXPECT_EQ(pc::linear(at, 256)[29], c.pages) << c.memory;
+    EXPECT_EQ(rd32(at + 44), c.offscreen) << c.memory;
+    EXPECT_EQ(rd16(at + 48), c.offscreen_kb) << c.memory;
+    hl::stop();
+  }
+}
+
+// The display start may move while the whole page stays in video memory;
+// mode numbers below 100h are the VGA BIOS's own.
+TEST_F(Vesa, DisplayStartAndModeNumbersAtTheirLimits) {
+  hl::start();  // 4 MB: the 640x400 page fits from byte 4,193,920 (row 6153, column 384) at the latest
+  ASSERT_EQ(set_vbe_mode(0x4100), 0x004F);
+  struct Case {
+    uint16_t x, y;
+    uint16_t status;
+  } cases[] = {{384, 6153, 0x004F}, {385, 6153, 0x014F}, {0, 6154, 0x014F}};
+  for (const Case& c : cases) {
+    pc::REGS r{};
+    r.w.ax = 0x4F07;
+    r.h.bl = 0x00;
+    r.w.cx = c.x;
+    r.w.dx = c.y;
+    pc::int386(0x10, &r, &r);
+    EXPECT_EQ(r.w.ax, c.status) << c.x << "," << c.y;
+  }
+  pc::REGS r{};
+  r.w.ax = 0x4F07;
+  r.h.bl = 0x01;
+  pc::int386(0x10, &r, &r);
+  EXPECT_EQ(r.w.cx, 384);
+  EXPECT_EQ(r.w.dx, 6153);
+  EXPECT_EQ(set_vbe_mode(0x00FF), 0x014F);  // a VGA mode the BIOS lacks
+  EXPECT_EQ(set_vbe_mode(0x0100), 0x004F);  // the card's first VESA mode
+}
+
+// DOS memory from segment 1000h up to A000h; the card's memory mapped
+// whole or in part, never past its end; linear addresses up to the end of
+// conventional memory and of the mapped frame buffer.
+TEST_F(Vesa, DosMemoryMappingAndLinearAddressesAtTheirLimits) {
+  hl::start();
+  struct Alloc {
+    uint16_t paragraphs;
+    bool ok;
+  } allocs[] = {{0x9000, true}, {0x9001, false}, {1, true}, {0, false}};
+  for (const Alloc& a : allocs) {
+    pc::REGS r{};
+    r.w.ax = 0x0100;
+    r.w.bx = a.paragraphs;
+    pc::int386(0x31, &r, &r);
+    EXPECT_EQ(r.x.cflag == 0, a.ok) << a.paragraphs;
+    if (r.x.cflag == 0) {
+      EXPECT_TRUE(free_dos(r.w.dx));
+    } else if (a.paragraphs) {
+      EXPECT_EQ(r.w.bx, 0x9000) << "largest block";
+    }
+  }
+  const uint32_t base = 0xE0000000, memory = 4u << 20;
+  struct Map {
+    uint32_t phys, size;
+    bool ok;
+  } maps[] = {{base, memory, true},         {base, memory + 1, false}, {base - 1, 1, false},
+              {base + memory - 1, 1, true}, {base + memory, 1, false}, {base, 0, false}};
+  uint32_t lfb = 0;
+  for (const Map& m : maps) {
+    uint32_t linear;
+    EXPECT_EQ(map_physical(m.phys, m.size, &linear), m.ok) << std::hex << m.phys << " " << m.size;
+    if (m.ok && m.phys == base) lfb = linear;
+  }
+  ASSERT_NE(lfb, 0u);
+  EXPECT_NE(pc::try_linear(pc::kConventionalSize - 1, 1), nullptr);
+  EXPECT_EQ(pc::try_linear(pc::kConventionalSize - 1, 2), nullptr);
+  EXPECT_NE(pc::try_linear(lfb + memory - 1, 1), nullptr);
+  EXPECT_EQ(pc::try_linear(lfb + memory - 1, 2), nullptr);
+  EXPECT_EQ(pc::try_linear(lfb - 1, 1), nullptr);
+}
+
+// Mouse motion is reported in 16 signed bits, held at either end.
+TEST_F(Vesa, MouseMotionAtItsLimits) {
+  hl::start();
+  struct Case {
+    int dx;
+    int16_t reported;
+  } cases[] = {{32767, 32767}, {32768, 32767}, {-32768, -32768}, {-32769, -32768}};
+  for (const Case& c : cases) {
+    hl::mouse_motion(c.dx, c.dx);
+    pc::REGS r{};
+    r.w.ax = 0x0B;
+    pc::int386(0x33, &r, &r);
+    EXPECT_EQ(static_cast<int16_t>(r.w.cx), c.reported) << c.dx;
+    EXPECT_EQ(static_cast<int16_t>(r.w.dx), c.reported) << c.dx;
+  }
+}
+
 }  // namespace

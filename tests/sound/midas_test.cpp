@@ -1,6 +1,7 @@
 // The library's calls on a fake display clock (headless, deterministic).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,7 @@ TEST_F(Midas, RefreshMeasurement) {
   } cases[] = {
       {70000, 0, 70000},   {60000, 0, 60000},  {70086, 0, 70086}, {144000, 0, 144000},
       {35000, 0, 35000},   {250000, 0, 250000}, {34000, 0, 0},    {251000, 0, 0},
+      {34999, 0, 0},       {250001, 0, 0},      // one past each end
       {70000, 20000000, 0},    // a clock that wanders by many milliseconds is not steady
       {70000, 400000, 70000},  // a little wake-up jitter is
   };
@@ -286,6 +288,71 @@ TEST_F(Midas, ModPlaysWithoutSyncCalls) {
   int peak = 0;
   for (int16_t s : audio) peak = std::max(peak, std::abs(int(s)));
   EXPECT_GT(peak, 1000) << "the module was silent";
+}
+
+// A module of each format at the largest file the library reads (64 MiB,
+// the song followed by padding) loads and plays; one byte more is refused.
+TEST_F(Midas, ModulesAtTheLargestFileSizePlayOneByteMoreIsRefused) {
+  constexpr size_t kLargest = size_t(64) << 20;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> song;
+  } cases[] = {{"large.xm", fixtures::sync_xm()}, {"large.s3m", fixtures::sync_s3m()}, {"large.mod", fixtures::small_mod()}};
+  ASSERT_TRUE(MIDASinit());
+  for (Case& c : cases) {
+    std::vector<uint8_t> bytes = c.song;
+    bytes.resize(kLargest + 1, 0);
+    const std::string path = write(c.name, bytes);
+    EXPECT_EQ(MIDASloadModule(path.c_str()), nullptr) << c.name;
+    EXPECT_EQ(MIDASgetLastError(), sound::errFileTooLarge) << c.name;
+    ASSERT_EQ(truncate(path.c_str(), off_t(kLargest)), 0);
+    MIDASmodule m = MIDASloadModule(path.c_str());
+    unlink(path.c_str());
+    ASSERT_NE(m, nullptr) << c.name << ": " << MIDASgetErrorMessage(MIDASgetLastError());
+    midas_test::capture_audio(true);
+    ASSERT_TRUE(MIDASplayModule(m, 0)) << c.name;
+    FakeMachine::advance(35);
+    const std::vector<int16_t> audio = midas_test::take_audio();
+    midas_test::capture_audio(false);
+    int peak = 0;
+    for (int16_t v : audio) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 1000) << c.name << " was silent";
+    EXPECT_TRUE(MIDASfreeModule(m));
+  }
+}
+
+// The library's argument ranges, at each end and one past.
+TEST_F(Midas, ArgumentRangesAtTheirLimits) {
+  ASSERT_TRUE(MIDASinit());
+  struct Rate {
+    uint32_t rate;
+    int error;
+  } rates[] = {{999, sound::errBadTimerRate}, {1000, 0}, {1000000, 0}, {1000001, sound::errBadTimerRate}};
+  for (const Rate& r : rates)
+    for (BOOL sync : {TRUE, FALSE}) {
+      EXPECT_EQ(MIDASsetTimerCallbacks(r.rate, sync, pre, nullptr, nullptr), r.error == 0) << r.rate << " " << sync;
+      if (r.error) {
+        EXPECT_EQ(MIDASgetLastError(), r.error) << r.rate;
+      } else {
+        EXPECT_TRUE(MIDASremoveTimerCallbacks());
+      }
+    }
+  const std::string path = write("channels.xm", fixtures::sync_xm());
+  MIDASmodule m = MIDASloadModule(path.c_str());
+  ASSERT_NE(m, nullptr);
+  struct Channels {
+    int count;
+    int error;
+  } channels[] = {{-1, sound::errInvalidArgument}, {0, 0}, {32, 0}, {33, sound::errTooManyEffectChannels}};
+  for (const Channels& c : channels) {
+    EXPECT_EQ(MIDASplayModule(m, c.count), c.error == 0) << c.count;
+    if (c.error) {
+      EXPECT_EQ(MIDASgetLastError(), c.error) << c.count;
+    } else {
+      EXPECT_TRUE(MIDASstopModule(m));
+    }
+  }
+  EXPECT_TRUE(MIDASfreeModule(m));
 }
 
 TEST_F(Midas, CloseAfterEveryStepLeavesNothingRunning) {
