@@ -1509,27 +1509,26 @@ void Water(Tex& t, bool foam) {
   });
 }
 
-void Conduit(Tex& t) {
+void Pedestal(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
-    float across = std::abs(x + 0.5f - 128) / 128;
-    float pulse = Fbm2(u, v, 2, 8, 3, 721);
-    if (across < 0.35f) {
+    float d = std::hypot(WrapD(x + 0.5f - 128), WrapD(y + 0.5f - 128));
+    float ring = std::fmod(d, 24.f);
+    t.R(x, y) = kGrey;
+    t.V(x, y) = 0.5f + (Fbm(u, v, 16, 3, 731) - 0.5f) * 0.1f;
+    t.H(x, y) = ring < 3 ? 0.f : 1.f;
+    if (ring > 10 && ring < 13 && d < 120) {
       t.R(x, y) = kEnergy;
-      t.V(x, y) = 0.55f + (0.35f - across) * 1.2f + (pulse - 0.5f) * 0.3f;
-    } else {
-      t.R(x, y) = kGrey;
-      float r = std::sin((across - 0.35f) / 0.65f * kPi);
-      t.V(x, y) = 0.2f + r * 0.4f;
-      if (std::fmod(y + 0.5f, 64.f) < 6) t.V(x, y) += 0.15f;
+      t.V(x, y) = 0.75f;
     }
   });
+  t.Relief(1.5f, 0.5f);
 }
 
 // The emitter's top, mapped once as a disc: a plate glowing from the centre
 // out, where the molten object is born. Smooth throughout: its fan of
 // triangles is seen close and from moving eyes, where any sharp feature
 // showed the triangles' seams.
-void Pedestal(Tex& t) {
+void EmitterPlate(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float d = std::hypot(x + 0.5f - 128, y + 0.5f - 128) / 128;
     t.R(x, y) = kFire;
@@ -1949,7 +1948,7 @@ const std::vector<Recipe>& Set1Recipes() {
       AqueductStone,                                         // 69
       [](Tex& t) { Water(t, false); },                       // 70
       [](Tex& t) { Water(t, true); },                        // 71
-      Conduit,                                               // 72
+      EmitterPlate,                                          // 72
       Pedestal,                                              // 73
       FigureFrieze,                                          // 74
       Lacquer,                                               // 75

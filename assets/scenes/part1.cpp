@@ -1149,7 +1149,7 @@ Part1 BuildPart1() {
       int k = (i + 1) % 15;
       H.AddPlanar({lo[i], lo[k], hi[k], hi[i]}, 73, 30, kTagSolid);
     }
-    Fan(H, e, 16, 15, 73, true);
+    Fan(H, e, 16, 15, 72, true);
     // The east and west walls back onto the control room and the waterworks:
     // a double-sided copy of one would fight that room's wall in the
     // painter's order, so the count fitting leaves them whole.
