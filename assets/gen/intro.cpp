@@ -333,8 +333,10 @@ Bytes IntroPalette() {
   }
   for (int i = kFieldLo; i <= kFieldHi; ++i) {
     float t = float(i - kFieldLo) / (kFieldHi - kFieldLo);
-    put(i, {0.02f + 0.55f * std::pow(t, 1.2f), 0.04f + 0.66f * std::pow(t, 1.05f),
-            0.08f + 0.80f * std::pow(t, 0.9f)});
+    // Down to a blue-black: the night over the last view, where the beams'
+    // dim light must come out as its own amber, not as a brown.
+    put(i, {0.005f + 0.565f * std::pow(t, 1.2f), 0.015f + 0.685f * std::pow(t, 1.05f),
+            0.03f + 0.85f * std::pow(t, 0.9f)});
   }
   // The light ramp's own colours, from a dim ember to gold: dim light
   // falling on the dark field finds them rather than the stone's browns.
@@ -374,7 +376,7 @@ Bytes Fresque() {
         float v = 0.22f + 0.12f * std::sin(y * 3.14159f / kH) + grain * 0.12f;
         // Night falls over the field toward the frieze's end, the beams'
         // background: their light shows its own fire over the dark.
-        v *= 1.f - 0.8f * SmoothStep(1450.f, 1700.f, float(x));
+        v *= 1.f - 0.95f * SmoothStep(1450.f, 1700.f, float(x));
         idx = kFieldLo + int(std::lround(Clamp01(v) * (kFieldHi - kFieldLo)));
       } else {
         float v = 0.1f + 0.62f * f.H(x, y) + grain * 0.05f;
