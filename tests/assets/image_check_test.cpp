@@ -229,6 +229,42 @@ TEST(IntroPalettes, PaletteHasDistinctColoursAndHiliteRisesThroughItsCheckpoints
     }
 }
 
+// The beams light the fresco's last view through the light table: each
+// pixel takes the palette's colour nearest to its own plus the light's.
+// Over the blue field, dim and middling light must come out warm and
+// brighter than the field (fire), not as a grey-brown of the stone's.
+TEST(IntroPalettes, BeamLightOverTheLastViewsFieldIsWarm) {
+  Asset p = RequireAsset("Palette"), h = RequireAsset("HilitePalette"), f = RequireAsset("Fresque");
+  auto lit = [&](int g, int level) {
+    int best = 1 << 30, at = 0;
+    for (int m = 0; m < 256; ++m) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) {
+        int t = p.data[3 * g + k] + h.data[3 * level + k];
+        d += (p.data[3 * m + k] - t) * (p.data[3 * m + k] - t);
+      }
+      if (d < best) best = d, at = m;
+    }
+    return at;
+  };
+  std::set<int> field;  // the bluish colours of the last view
+  for (int y = 0; y < 160; ++y)
+    for (int x = 2010 - 320; x < 2010; ++x) {
+      int g = f.data[y * 2010 + x];
+      if (p.data[3 * g + 2] > p.data[3 * g]) field.insert(g);
+    }
+  ASSERT_FALSE(field.empty());
+  for (int level : {48, 64, 96, 128}) {
+    int warm = 0;
+    for (int g : field) {
+      const uint8_t* c = p.data + 3 * lit(g, level);
+      const uint8_t* b = p.data + 3 * g;
+      warm += c[0] >= c[2] * 2 && c[0] + c[1] + c[2] > b[0] + b[1] + b[2];
+    }
+    EXPECT_GE(warm * 10, int(field.size()) * 9) << "level " << level;
+  }
+}
+
 TEST(IntroImages, FrescoAndCaptions) {
   Asset f = RequireAsset("Fresque");
   std::set<uint8_t> used(f.data, f.data + f.size);
