@@ -140,6 +140,34 @@ TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
   EXPECT_GT(zeros, 3000u);
 }
 
+// When colour 0 turns red for good, the last picture's red is a glow low
+// in its sky, not a wall: colour 0 covers at most a quarter of it, and the
+// sky just above it is already red, so that the glow runs on from it.
+TEST(EndPictures, TheLastPicturesRedIsAGlowLowInItsSky) {
+  Asset a = RequireAsset("EndPictures");
+  const uint8_t* b = a.data + 65078 * 7;
+  const uint8_t* pal = b + 54;  // blue, green, red, reserved
+  auto at = [&](int x, int y) { return b[1078 + (199 - y) * 320 + x]; };  // stored bottom row first
+  int zeros = 0, rimWarm = 0, rim = 0;
+  long rowsSum = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (at(x, y) != 0) continue;
+      zeros++;
+      rowsSum += y;
+      // The colour right above the red, where it is not red itself.
+      if (y > 0 && at(x, y - 1) != 0) {
+        const uint8_t* c = pal + 4 * at(x, y - 1);
+        rim++;
+        rimWarm += c[2] >= 2 * c[1] && c[2] >= 2 * c[0] && c[2] >= 96;
+      }
+    }
+  EXPECT_LE(zeros, 64000 / 4);
+  ASSERT_GT(zeros, 0);
+  EXPECT_GT(rowsSum / zeros, 80) << "the red lies low";
+  EXPECT_GE(rimWarm * 10, rim * 8);
+}
+
 TEST(Font, StripOfNinetyEightGlyphsTopRowFirst) {
   Asset a = RequireAsset("FontBitmap");
   const uint8_t* b = a.data;
