@@ -1394,9 +1394,12 @@ void Panorama(Tex& t) {
       float k = (y + 0.5f) / hz;  // 0 zenith .. 1 horizon
       t.R(x, y) = kBlue;
       t.V(x, y) = 0.34f + 0.5f * std::pow(k, 1.8f);
-      // Streaks of high cloud, thicker toward the horizon.
+      // Streaks of high cloud, thicker toward the horizon, up to a few rows
+      // under the top: a 640x400 view shows 100 rows more above the same
+      // look than a 320x200 one, and above row 0 only the top row's one
+      // colour, so the clouds must reach up close to it.
       float c = Fbm2(u, v * 0.6f + 0.3f / (1.05f - k), 6, 8, 5, 651);
-      float a = SmoothStep(0.52f, 0.75f, c) * SmoothStep(0.15f, 0.7f, k);
+      float a = SmoothStep(0.52f, 0.75f, c) * (0.35f + 0.65f * SmoothStep(0.06f, 0.7f, k)) * SmoothStep(0.01f, 0.08f, k);
       if (a > 0.15f) {
         t.R(x, y) = kCloud;
         t.V(x, y) = 0.55f + 0.4f * a + 0.1f * k;

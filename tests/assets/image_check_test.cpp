@@ -109,6 +109,20 @@ TEST(Textures, MaskedSlotHasTransparentTexelsAndEveryTextureIsUsed) {
 }
 
 // Windows BMP, 320 x 200, 8 bits, bottom-up.
+// The panorama seen through the windows: a 640x400 view shows 100 rows more
+// above the same look than a 320x200 one, and above the image's top row
+// only that row's first texel, repeated (and, past column 255, the image's
+// first rows again). So the top row is one colour, and the high clouds
+// (the cloud ramp, colours 176-191) reach up close to it.
+TEST(Textures, ThePanoramasTopRowIsOneColourAndCloudsReachUpToIt) {
+  const uint8_t* sky = RequireAsset("TextureSet1").data + 65 * 65536;
+  for (int x = 0; x < 256; ++x) EXPECT_EQ(sky[x], sky[0]) << "column " << x;
+  int cloud = 0;
+  for (int y = 4; y < 24; ++y)
+    for (int x = 0; x < 256; ++x) cloud += sky[y * 256 + x] >= 176 && sky[y * 256 + x] <= 191;
+  EXPECT_GE(cloud * 10, 20 * 256) << "a tenth of rows 4-23 is cloud";
+}
+
 TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
   Asset a = RequireAsset("EndPictures");
   for (int k = 0; k < 8; ++k) {
