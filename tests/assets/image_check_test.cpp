@@ -3,6 +3,8 @@
 // image asset's format, size and count, and the bundle's placement rules.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +123,34 @@ TEST(Textures, ThePanoramasTopRowIsOneColourAndCloudsReachUpToIt) {
   for (int y = 4; y < 24; ++y)
     for (int x = 0; x < 256; ++x) cloud += sky[y * 256 + x] >= 176 && sky[y * 256 + x] <= 191;
   EXPECT_GE(cloud * 10, 20 * 256) << "a tenth of rows 4-23 is cloud";
+}
+
+// The metaball (slot 77, drawn 65% over what lies behind it) against the
+// walls of its hall (slot 20), in the light of the hall's chapter (base
+// palette 3): at least twice as bright, and warm where the stone is not.
+TEST(Textures, TheMetaballStandsOutOfItsHallsWalls) {
+  const uint8_t* set = RequireAsset("TextureSet1").data;
+  const uint8_t* pal = RequireAsset("BasePalettes").data + 3 * 768;
+  auto mean = [&](int slot) {
+    double m[3] = {0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 65536; ++i) {
+      int c = set[slot * 65536 + i];
+      if (c >= 240) continue;  // the chapter's accents, not the base's
+      for (int k = 0; k < 3; ++k) m[k] += pal[3 * c + k];
+      n++;
+    }
+    std::array<double, 3> r{};
+    for (int k = 0; k < 3; ++k) r[k] = m[k] / std::max(n, 1);
+    return r;
+  };
+  auto blob = mean(77), wall = mean(20);
+  std::array<double, 3> seen{};
+  for (int k = 0; k < 3; ++k) seen[k] = blob[k] * 0.65 + wall[k] * 0.35;
+  auto luma = [](const std::array<double, 3>& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; };
+  EXPECT_GE(luma(seen), 2 * luma(wall));
+  EXPECT_GE(seen[0], 1.5 * seen[2]);
+  EXPECT_LT(wall[0], 1.5 * wall[2]);
 }
 
 TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
