@@ -10,11 +10,12 @@ namespace gen {
 namespace {
 
 constexpr int kW = 2010, kH = 160;
-// Palette layout: 0 black; 1-80 lapis, dark to light (the recessed field);
-// 81-255 warm stone, dark to light (the carving). Indices rise with height
-// everywhere, field below carving, so the slopes light the relief the right
-// way round at every edge.
-constexpr int kFieldLo = 1, kFieldHi = 80, kStoneLo = 81, kStoneHi = 255;
+// Palette layout: 0 black; 1-52 lapis, dark to light (the recessed field);
+// 53-80 fire, ember to white heat (no pixel of the frieze: the beams' light
+// over the last view finds its colours there); 81-255 warm stone, dark to
+// light (the carving). Indices rise with height everywhere, field below
+// carving, so the slopes light the relief the right way round at every edge.
+constexpr int kFieldLo = 1, kFieldHi = 52, kFireLo = 53, kFireHi = 80, kStoneLo = 81, kStoneHi = 255;
 
 struct Frieze {
   std::vector<float> h, field;  // height 0..1; 1 where the pixel is background field
@@ -332,8 +333,18 @@ Bytes IntroPalette() {
   }
   for (int i = kFieldLo; i <= kFieldHi; ++i) {
     float t = float(i - kFieldLo) / (kFieldHi - kFieldLo);
-    put(i, {0.02f + 0.55f * std::pow(t, 1.2f), 0.04f + 0.66f * std::pow(t, 1.05f),
-            0.08f + 0.80f * std::pow(t, 0.9f)});
+    // Down to a blue-black: the night over the last view, where the beams'
+    // dim light must come out as its own amber, not as a brown.
+    put(i, {0.005f + 0.565f * std::pow(t, 1.2f), 0.015f + 0.685f * std::pow(t, 1.05f),
+            0.03f + 0.85f * std::pow(t, 0.9f)});
+  }
+  // The light ramp's own colours, from a dim ember to gold: dim light
+  // falling on the dark field finds them rather than the stone's browns.
+  // (Not the brightest: lit stone would take those instead of its ivory.)
+  Bytes hi = HilitePalette();
+  for (int i = kFireLo; i <= kFireHi; ++i) {
+    int level = 16 + (i - kFireLo) * (150 - 16) / (kFireHi - kFireLo);
+    put(i, {hi[level * 3] / 63.f, hi[level * 3 + 1] / 63.f, hi[level * 3 + 2] / 63.f});
   }
   return pal;
 }
@@ -363,6 +374,9 @@ Bytes Fresque() {
       if (f.F(x, y) > 0.5f) {
         // Recessed field: lapis, darker toward the top and bottom borders.
         float v = 0.22f + 0.12f * std::sin(y * 3.14159f / kH) + grain * 0.12f;
+        // Night falls over the field toward the frieze's end, the beams'
+        // background: their light shows its own fire over the dark.
+        v *= 1.f - 0.95f * SmoothStep(1450.f, 1700.f, float(x));
         idx = kFieldLo + int(std::lround(Clamp01(v) * (kFieldHi - kFieldLo)));
       } else {
         float v = 0.1f + 0.62f * f.H(x, y) + grain * 0.05f;

@@ -459,14 +459,32 @@ Img PlanetStill() {
   return img;
 }
 
-// 7: the last picture. Its sky is colour 0: black at first, then red when the
-// show sets colour 0 to (60, 0, 0) for good; the temple stands against it.
+// 7: the last picture, a sunset. Only the low sky over the clouds' edge is
+// colour 0: dark for the picture's first second, then the red that the
+// show sets colour 0 to for good, the afterglow behind the temple. The sky
+// above runs from the night's indigo through violet into crimson, and the
+// sun's last sliver sits on the clouds, so that the red comes in as the
+// sun's last light rather than as a wall.
 Img Finale() {
   Img img;
+  const int band = 112, clouds = 150;
   img.Each([&](int x, int y, Rgb& c) {
     size_t i = size_t(y) * W + x;
-    img.zero[i] = y < 150;
-    c = Rgb{0, 0, 0};
+    img.zero[i] = y >= band && y < clouds;
+    float t = y / float(band);
+    const Rgb top{0.04f, 0.03f, 0.13f}, mid{0.30f, 0.06f, 0.30f}, low{0.88f, 0.06f, 0.05f};
+    c = t < 0.55f ? Mix(top, mid, SmoothStep(0.f, 0.55f, t)) : Mix(mid, low, SmoothStep(0.55f, 1.f, t));
+    // Thin streaks of cloud, lit from below as the sky reddens.
+    float n = Fbm2(x / 320.f, y / 200.f, 3, 24, 3, 977);
+    c = Mix(c, Rgb{1.f, 0.45f, 0.25f}, SmoothStep(0.58f, 0.8f, n) * t * t * 0.55f);
+  });
+  // The sun's last sliver on the clouds, right of the temple.
+  img.Each([&](int x, int y, Rgb& c) {
+    float d = std::hypot(x - 258.f, y - 151.f);
+    if (d < 13 && y < clouds) {
+      c = Mix(Rgb{1.f, 0.55f, 0.15f}, Rgb{1.f, 0.92f, 0.6f}, 1 - d / 13);
+      img.zero[size_t(y) * W + x] = false;
+    }
   });
   // Dark cloud sea, faint rim light from the red sky above.
   img.Each([&](int x, int y, Rgb& c) {
@@ -480,11 +498,6 @@ Img Finale() {
   Text(img, "VANDREL II", 160, 32, 20, 3.f, Rgb{0.85f, 0.8f, 0.75f}, 0.f);
   Text(img, "ZIRM  1997", 160, 176, 8, 1.5f, Rgb{0.7f, 0.62f, 0.58f}, 0.f);
   Text(img, "THE END", 160, 193, 9, 1.7f, Rgb{0.85f, 0.78f, 0.72f}, 0.f);
-  // Where the title covers the sky, those pixels take the text's colours.
-  Coverage c(W, H);
-  DrawTextCentred(c, "VANDREL II", 160, 32, 20, 3.f);
-  for (int i = 0; i < W * H; ++i)
-    if (c.a[i] > 0.25f) img.zero[i] = false;
   // The temple's pixels were released from colour 0 by Temple itself.
   return img;
 }

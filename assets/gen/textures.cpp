@@ -1394,9 +1394,12 @@ void Panorama(Tex& t) {
       float k = (y + 0.5f) / hz;  // 0 zenith .. 1 horizon
       t.R(x, y) = kBlue;
       t.V(x, y) = 0.34f + 0.5f * std::pow(k, 1.8f);
-      // Streaks of high cloud, thicker toward the horizon.
+      // Streaks of high cloud, thicker toward the horizon, up to a few rows
+      // under the top: a 640x400 view shows 100 rows more above the same
+      // look than a 320x200 one, and above row 0 only the top row's one
+      // colour, so the clouds must reach up close to it.
       float c = Fbm2(u, v * 0.6f + 0.3f / (1.05f - k), 6, 8, 5, 651);
-      float a = SmoothStep(0.52f, 0.75f, c) * SmoothStep(0.15f, 0.7f, k);
+      float a = SmoothStep(0.52f, 0.75f, c) * (0.35f + 0.65f * SmoothStep(0.06f, 0.7f, k)) * SmoothStep(0.01f, 0.08f, k);
       if (a > 0.15f) {
         t.R(x, y) = kCloud;
         t.V(x, y) = 0.55f + 0.4f * a + 0.1f * k;
@@ -1509,22 +1512,6 @@ void Water(Tex& t, bool foam) {
   });
 }
 
-void Conduit(Tex& t) {
-  t.Each([&](int x, int y, float u, float v) {
-    float across = std::abs(x + 0.5f - 128) / 128;
-    float pulse = Fbm2(u, v, 2, 8, 3, 721);
-    if (across < 0.35f) {
-      t.R(x, y) = kEnergy;
-      t.V(x, y) = 0.55f + (0.35f - across) * 1.2f + (pulse - 0.5f) * 0.3f;
-    } else {
-      t.R(x, y) = kGrey;
-      float r = std::sin((across - 0.35f) / 0.65f * kPi);
-      t.V(x, y) = 0.2f + r * 0.4f;
-      if (std::fmod(y + 0.5f, 64.f) < 6) t.V(x, y) += 0.15f;
-    }
-  });
-}
-
 void Pedestal(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float d = std::hypot(WrapD(x + 0.5f - 128), WrapD(y + 0.5f - 128));
@@ -1538,6 +1525,18 @@ void Pedestal(Tex& t) {
     }
   });
   t.Relief(1.5f, 0.5f);
+}
+
+// The emitter's top, mapped once as a disc: a plate glowing from the centre
+// out, where the molten object is born. Smooth throughout: its fan of
+// triangles is seen close and from moving eyes, where any sharp feature
+// showed the triangles' seams.
+void EmitterPlate(Tex& t) {
+  t.Each([&](int x, int y, float u, float v) {
+    float d = std::hypot(x + 0.5f - 128, y + 0.5f - 128) / 128;
+    t.R(x, y) = kFire;
+    t.V(x, y) = 0.12f + 0.8f * std::pow(Clamp01(1 - d), 1.6f) + (Fbm(u, v, 4, 2, 731) - 0.5f) * 0.06f;
+  });
 }
 
 // A slice of the intro's frieze motifs, for carved bands with figures.
@@ -1607,7 +1606,7 @@ void SandFloor(Tex& t) { StoneBlocks(t, kSand, 2, 2, 0.72f, 0.08f, 761, 1.f); }
 
 // Sphere maps: u, v = (normal x + 1) / 2, (normal y + 1) / 2 in camera
 // space (y down). The environment: sky above, clouds below, a warm light.
-void EnvMap(Tex& t, int metal, bool liquid) {
+void EnvMap(Tex& t, int metal) {
   t.Each([&](int x, int y, float u, float v) {
     // The fillers turn v over (v = 1 is row 0), so row 0 holds normals
     // facing down the screen and the last row normals facing up.
@@ -1625,17 +1624,9 @@ void EnvMap(Tex& t, int metal, bool liquid) {
     float spec = std::pow(Clamp01(-(nx * 0.5f) - ny * 0.6f + nz * 0.62f), 24.f);
     v0 += spec * 0.7f + fres * 0.2f;
     (void)rz;
-    if (liquid) {
-      // Liquid chrome with an energy tint in the rim.
-      if (fres > 0.35f && r2 < 1.f) {
-        t.R(x, y) = kEnergy;
-        v0 = 0.4f + fres * 0.6f;
-      }
-      v0 += std::sin(nx * 9 + ny * 5) * 0.06f;
-    }
     if (r2 >= 1.f) v0 = 0.3f;
     t.V(x, y) = v0;
-    if (!liquid && r2 < 1.f) {
+    if (r2 < 1.f) {
       // A coloured lamp low on the right, in the chapter's accent.
       float lamp = std::pow(Clamp01(nx * 0.62f + ny * 0.35f + nz * 0.70f), 40.f);
       if (lamp > 0.4f) {
@@ -1643,6 +1634,29 @@ void EnvMap(Tex& t, int metal, bool liquid) {
         t.V(x, y) = 0.55f + 0.45f * lamp;
       }
     }
+  });
+}
+
+// The metaball's sphere map: a melt glowing from within, white-hot where
+// it faces up into the light, a dark crust where it faces the floor, and
+// brighter toward the rim. Warm against the hall's dark stone, it is the
+// brightest thing in the room. Everything in it is broad and smooth: the
+// mesh is built anew every tick and its normals wander a little, so a fine
+// or sharp feature would flicker from tick to tick.
+void MoltenMap(Tex& t) {
+  t.Each([&](int x, int y, float u, float v) {
+    float nx = u * 2 - 1, ny = 1 - v * 2, r2 = nx * nx + ny * ny;
+    float nz = std::sqrt(std::max(0.f, 1 - r2));
+    float ry = 2 * ny * nz;  // y down: negative is up
+    float up = Clamp01(0.5f - ry * 0.5f);
+    float fres = std::pow(1 - nz, 3.f);
+    // Slow swirls of cooler crust drifting over the melt.
+    float swirl = Fbm(u, v, 3, 2, 913) - 0.5f;
+    float flow = std::sin(nx * 3 + ny * 2 + swirl * 4) * 0.5f + 0.5f;
+    float heat = 0.24f + 0.48f * up + 0.1f * flow + fres * 0.15f;
+    heat += std::pow(Clamp01(-(nx * 0.5f) - ny * 0.6f + nz * 0.62f), 8.f) * 0.25f;
+    t.R(x, y) = kFire;
+    t.V(x, y) = r2 < 1.f ? heat : 0.5f;
   });
 }
 
@@ -1937,13 +1951,13 @@ const std::vector<Recipe>& Set1Recipes() {
       AqueductStone,                                         // 69
       [](Tex& t) { Water(t, false); },                       // 70
       [](Tex& t) { Water(t, true); },                        // 71
-      Conduit,                                               // 72
+      EmitterPlate,                                          // 72
       Pedestal,                                              // 73
       FigureFrieze,                                          // 74
       Lacquer,                                               // 75
       SandFloor,                                             // 76
-      [](Tex& t) { EnvMap(t, kGrey, true); },                // 77
-      [](Tex& t) { EnvMap(t, kGold, false); },               // 78
+      MoltenMap,                                             // 77
+      [](Tex& t) { EnvMap(t, kGold); },                      // 78
       [](Tex& t) { Screen(t, 1); },                          // 79
       [](Tex& t) { Screen(t, 2); },                          // 80
   };

@@ -971,9 +971,13 @@ Part1 BuildPart1() {
     r.cell = 40;
     r.fcell = 40;  // the walls' cells, so that floor and walls share their corners
     r.rows = 4;
-    r.floorMat = 1;
+    // A dark stage for the metaball: basalt walls with the chapter's light
+    // in their joints and a floor of dark stone (obsidian's fine veins
+    // flickered under the moving eye), so that the glowing object is the
+    // brightest thing in the room; the window band keeps its pale frame.
+    r.floorMat = 68;
     r.ceilMat = 40;
-    r.wallMat = 0;
+    r.wallMat = 20;
     r.tile = 80;
     r.doors[1] = {{1, 0, 3, 2}, {1, 2, 3, 3}};  // from the control room; the sign's panel
     r.doors[0] = {{1, 0, 3, 2}, {4, 0, 5, 2}};  // the water arch and the door
@@ -1136,8 +1140,8 @@ Part1 BuildPart1() {
       H.AddPlanar({{-316, ya, 160}, {-316, ya, 280}, {x1, ya, 280}, {x1, ya, 160}}, 69, 80);
       H.AddPlanar({{x1, yb, 160}, {x1, yb, 280}, {-316, yb, 280}, {-316, yb, 160}}, 69, 80);
     }
-    // Emitter pedestal: 15 flat-coloured sides, a fan top with the emitter at
-    // its centre.
+    // Emitter pedestal: 15 flat-coloured sides, a glowing fan top with the
+    // emitter at its centre.
     V3 e{-135, 330, 200};
     P.emitter = e;
     auto lo = Ring({e.x, e.y, 160}, 20, 15), hi = Ring(e, 16, 15);
@@ -1551,22 +1555,57 @@ Part1 BuildPart1() {
     // to the hall as the palette turns to the hall's.
     W(6305, {62, 384, 242}, {72, 470, 243}, 1.35f);
     Cut(6306, {40, 390, 242}, {-40, 380, 250}, 1.36f);
-    // Blob hall: the object rises from frame 6491 to 7099; the camera
-    // circles it close, so that it fills the middle of the frame.
-    W(6440, {-60, 372, 242}, {-135, 330, 226}, 1.35f);
-    W(6560, {-92, 350, 238}, {-135, 330, 223}, 1.21f);
-    W(6760, {-116, 380, 244}, {-135, 330, 231}, 1.16f);
-    W(6960, {-182, 366, 248}, {-135, 330, 238}, 1.20f);
-    // The object gone, a look down at the emitter, up at the door under its
-    // lit sign (the eye above the door's top, whose edge against the room
-    // beyond cracked seen from below), then round by the window band to the
-    // arch. (The last key lies on the line the path into the arch heads
-    // along, so that its course holds. At y 300 the corner where the
-    // control room's floor meets the door's riser and the wall beside it
-    // crossed the screen's left edge on a tick where the wall's first row
-    // reached column 0 with all its corners off screen: the wall is skipped
-    // whole and the pixel showed the void.)
-    W(7130, {-200, 299, 290}, {-140, 328, 225}, 1.35f);
+    // Blob hall: the object rises over the emitter from frame 6491 to 7099.
+    // The camera waits close by the emitter, so that the object is born large
+    // on the screen, and backs away as it grows, keeping it at about half the
+    // frame's height, circling it with the dark north and east walls behind
+    // it and the bright window band behind the eye. When it collapses and
+    // forms anew (about 6790-6840) the eye closes in on it again. Its end is
+    // not watched: the look rises past it to the door's lit sign, and the
+    // object has left the frame's bottom before its last frame.
+    {
+      auto centre = [&](int f) { return P.emitter + V3{0, 0, 20 + std::max(0, f - 6490) * 0.0313971f}; };
+      // The eye at bearing `deg` from the centre (0 east, 90 north), `dist`
+      // away across and `up` above it.
+      auto orbit = [&](int f, float deg, float dist, float up, float fov, float below = 0) {
+        float a = deg * 3.14159265f / 180;
+        V3 c = centre(f);
+        W(f, c + V3{std::cos(a) * dist, std::sin(a) * dist, up}, c - V3{0, 0, below}, fov);
+      };
+      // Over the glowing emitter, then up to the spark above it. While the
+      // object grows the eye keeps its distance, and then backs away fast:
+      // the object's size steps once per frame, a tick ahead of the eye, so
+      // an eye backing away about as fast as it grows would make its edge
+      // jitter back and forth from tick to tick.
+      W(6440, {-100, 296, 240}, {-135, 330, 212}, 1.25f);
+      orbit(6480, -58, 22, 4, 1.12f, 6);
+      orbit(6505, -66, 30, 2, 1.10f, 1);
+      orbit(6530, -76, 31, 2, 1.10f, -2);
+      orbit(6548, -84, 29, 3, 1.12f, -2);
+      orbit(6565, -92, 27, 3, 1.14f, -2);
+      orbit(6572, -95, 27, 3, 1.14f, -2);
+      orbit(6607, -106, 53, 6, 1.18f, -2);
+      orbit(6650, -121, 54, 8, 1.20f);
+      orbit(6710, -135, 58, 14, 1.20f);
+      orbit(6770, -152, 54, 12, 1.18f);
+      orbit(6805, -160, 38, 10, 1.15f);
+      orbit(6830, -166, 38, 11, 1.15f);
+      orbit(6870, -172, 48, 14, 1.18f);
+      orbit(6930, -178, 46, 16, 1.18f);
+      orbit(6990, -182, 44, 18, 1.18f);
+      orbit(7040, -185, 44, 24, 1.20f);
+      // The look rises to the sign over the door from the control room.
+      W(7085, {-186, 318, 282}, {-110, 345, 290}, 1.28f);
+      W(7130, {-205, 306, 287}, {-125, 344, 288}, 1.29f);
+    }
+    // Then the door under its lit sign (the eye above the door's top, whose
+    // edge against the room beyond cracked seen from below), then round by
+    // the window band to the arch. (The last key lies on the line the path
+    // into the arch heads along, so that its course holds. At y 300 the
+    // corner where the control room's floor meets the door's riser and the
+    // wall beside it crossed the screen's left edge on a tick where the
+    // wall's first row reached column 0 with all its corners off screen: the
+    // wall is skipped whole and the pixel showed the void.)
     W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.29f);
     W(7300, {-225, 298, 262}, {-210, 212, 250}, 1.35f);
     W(7400, {-247.9184f, 274.5714f, 219.3469f}, {-281.0204f, 285.9184f, 206.9388f}, 1.45f);

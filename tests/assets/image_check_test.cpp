@@ -3,6 +3,8 @@
 // image asset's format, size and count, and the bundle's placement rules.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -109,6 +111,48 @@ TEST(Textures, MaskedSlotHasTransparentTexelsAndEveryTextureIsUsed) {
 }
 
 // Windows BMP, 320 x 200, 8 bits, bottom-up.
+// The panorama seen through the windows: a 640x400 view shows 100 rows more
+// above the same look than a 320x200 one, and above the image's top row
+// only that row's first texel, repeated (and, past column 255, the image's
+// first rows again). So the top row is one colour, and the high clouds
+// (the cloud ramp, colours 176-191) reach up close to it.
+TEST(Textures, ThePanoramasTopRowIsOneColourAndCloudsReachUpToIt) {
+  const uint8_t* sky = RequireAsset("TextureSet1").data + 65 * 65536;
+  for (int x = 0; x < 256; ++x) EXPECT_EQ(sky[x], sky[0]) << "column " << x;
+  int cloud = 0;
+  for (int y = 4; y < 24; ++y)
+    for (int x = 0; x < 256; ++x) cloud += sky[y * 256 + x] >= 176 && sky[y * 256 + x] <= 191;
+  EXPECT_GE(cloud * 10, 20 * 256) << "a tenth of rows 4-23 is cloud";
+}
+
+// The metaball (slot 77, drawn 65% over what lies behind it) against the
+// walls of its hall (slot 20), in the light of the hall's chapter (base
+// palette 3): at least twice as bright, and warm where the stone is not.
+TEST(Textures, TheMetaballStandsOutOfItsHallsWalls) {
+  const uint8_t* set = RequireAsset("TextureSet1").data;
+  const uint8_t* pal = RequireAsset("BasePalettes").data + 3 * 768;
+  auto mean = [&](int slot) {
+    double m[3] = {0, 0, 0};
+    int n = 0;
+    for (int i = 0; i < 65536; ++i) {
+      int c = set[slot * 65536 + i];
+      if (c >= 240) continue;  // the chapter's accents, not the base's
+      for (int k = 0; k < 3; ++k) m[k] += pal[3 * c + k];
+      n++;
+    }
+    std::array<double, 3> r{};
+    for (int k = 0; k < 3; ++k) r[k] = m[k] / std::max(n, 1);
+    return r;
+  };
+  auto blob = mean(77), wall = mean(20);
+  std::array<double, 3> seen{};
+  for (int k = 0; k < 3; ++k) seen[k] = blob[k] * 0.65 + wall[k] * 0.35;
+  auto luma = [](const std::array<double, 3>& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; };
+  EXPECT_GE(luma(seen), 2 * luma(wall));
+  EXPECT_GE(seen[0], 1.5 * seen[2]);
+  EXPECT_LT(wall[0], 1.5 * wall[2]);
+}
+
 TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
   Asset a = RequireAsset("EndPictures");
   for (int k = 0; k < 8; ++k) {
@@ -138,6 +182,34 @@ TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
   size_t zeros = 0;
   for (int i = 0; i < 64000; ++i) zeros += last[i] == 0;
   EXPECT_GT(zeros, 3000u);
+}
+
+// When colour 0 turns red for good, the last picture's red is a glow low
+// in its sky, not a wall: colour 0 covers at most a quarter of it, and the
+// sky just above it is already red, so that the glow runs on from it.
+TEST(EndPictures, TheLastPicturesRedIsAGlowLowInItsSky) {
+  Asset a = RequireAsset("EndPictures");
+  const uint8_t* b = a.data + 65078 * 7;
+  const uint8_t* pal = b + 54;  // blue, green, red, reserved
+  auto at = [&](int x, int y) { return b[1078 + (199 - y) * 320 + x]; };  // stored bottom row first
+  int zeros = 0, rimWarm = 0, rim = 0;
+  long rowsSum = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (at(x, y) != 0) continue;
+      zeros++;
+      rowsSum += y;
+      // The colour right above the red, where it is not red itself.
+      if (y > 0 && at(x, y - 1) != 0) {
+        const uint8_t* c = pal + 4 * at(x, y - 1);
+        rim++;
+        rimWarm += c[2] >= 2 * c[1] && c[2] >= 2 * c[0] && c[2] >= 96;
+      }
+    }
+  EXPECT_LE(zeros, 64000 / 4);
+  ASSERT_GT(zeros, 0);
+  EXPECT_GT(rowsSum / zeros, 80) << "the red lies low";
+  EXPECT_GE(rimWarm * 10, rim * 8);
 }
 
 TEST(Font, StripOfNinetyEightGlyphsTopRowFirst) {
@@ -227,6 +299,42 @@ TEST(IntroPalettes, PaletteHasDistinctColoursAndHiliteRisesThroughItsCheckpoints
       EXPECT_LE(h.data[3 * i + c], 63);
       EXPECT_GE(h.data[3 * i + c], h.data[3 * (i - 1) + c]) << i;
     }
+}
+
+// The beams light the fresco's last view through the light table: each
+// pixel takes the palette's colour nearest to its own plus the light's.
+// Over the blue field, dim and middling light must come out warm and
+// brighter than the field (fire), not as a grey-brown of the stone's.
+TEST(IntroPalettes, BeamLightOverTheLastViewsFieldIsWarm) {
+  Asset p = RequireAsset("Palette"), h = RequireAsset("HilitePalette"), f = RequireAsset("Fresque");
+  auto lit = [&](int g, int level) {
+    int best = 1 << 30, at = 0;
+    for (int m = 0; m < 256; ++m) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) {
+        int t = p.data[3 * g + k] + h.data[3 * level + k];
+        d += (p.data[3 * m + k] - t) * (p.data[3 * m + k] - t);
+      }
+      if (d < best) best = d, at = m;
+    }
+    return at;
+  };
+  std::set<int> field;  // the bluish colours of the last view
+  for (int y = 0; y < 160; ++y)
+    for (int x = 2010 - 320; x < 2010; ++x) {
+      int g = f.data[y * 2010 + x];
+      if (p.data[3 * g + 2] > p.data[3 * g]) field.insert(g);
+    }
+  ASSERT_FALSE(field.empty());
+  for (int level : {48, 64, 96, 128}) {
+    int warm = 0;
+    for (int g : field) {
+      const uint8_t* c = p.data + 3 * lit(g, level);
+      const uint8_t* b = p.data + 3 * g;
+      warm += c[0] >= c[2] * 2 && c[0] + c[1] + c[2] > b[0] + b[1] + b[2];
+    }
+    EXPECT_GE(warm * 10, int(field.size()) * 9) << "level " << level;
+  }
 }
 
 TEST(IntroImages, FrescoAndCaptions) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bundle.h"
+#include "metaballs/blobs.h"
+#include "metaballs/mesh.h"
 
 namespace {
 
@@ -574,6 +576,79 @@ TEST(SceneRoles, FixedNumbersOfSceneOne) {
     for (uint32_t j = s.polys[p].firstC; j < s.polys[p].firstC + s.polys[p].nC; j++)
       for (float x : {s.corners[j].u, s.corners[j].vv}) EXPECT_TRUE(x >= -1.0f && x <= 2.0f) << p;
   }
+}
+
+// The metaball as the audience sees it: its screen box, frame by frame
+// through its window, from the mesher's own mesh placed and projected as
+// the engine does it (size and depth from the frame, emitter vertex 2080
+// in object 1, the camera and axes tracks of scene one).
+struct BlobView {
+  bool inFront;
+  float x0, y0, x1, y1;  // 320x200 screen box
+};
+
+std::vector<BlobView> BlobViews() {
+  const Scene& s = One();
+  const float ex = s.verts[3 * 2080], ey = s.verts[3 * 2080 + 1], ez = s.verts[3 * 2080 + 2];
+  const std::vector<Key>& cam = s.keys[s.camTrack];
+  const std::vector<Key>& ax = s.keys[s.axesTrack];
+  const std::vector<Key>& ob = s.keys[s.objectTracks[1]];
+  std::vector<BlobView> views;
+  Init_Blobs();
+  for (int f = 6491; f <= 7099; f++) {
+    // The host builds the mesh with the time value of its previous pass.
+    Advance_Blobs();
+    B_Rot = float(f - 6490) * 0.0094f;
+    float scale = f < 6640 ? (f - 6490) * 0.1f : f < 7000 ? 15.0f : 15.0f - (f - 7000) * 0.07f;
+    float depth = (f - 6490) * 0.0313971f + 20.0f;
+    const Key& c = cam[f];
+    const Key& a = ax[f];
+    const Key& o = ob[f];
+    float dist = c.m[0], fov = c.m[1];
+    float eye[3] = {c.m[3] - a.m[2] * dist, c.m[7] - a.m[6] * dist, c.m[11] - a.m[10] * dist};
+    float projX = 1.0f / std::tan(fov * 0.5f), projY = 1.0f / std::tan(fov * 0.3125f);
+    BlobView v{true, 1e9f, 1e9f, -1e9f, -1e9f};
+    for (int i = 0; i < Blob_Mesh.Nb_Vtx; i++) {
+      const VECTOR& m = Static_Vertex[i];
+      float l[3] = {m.x * scale + ex, m.y * scale + ey, m.z * scale + ez + depth};
+      float w[3], d[3], q[3];
+      for (int r = 0; r < 3; r++) w[r] = o.m[r * 4] * l[0] + o.m[r * 4 + 1] * l[1] + o.m[r * 4 + 2] * l[2] + o.m[r * 4 + 3];
+      for (int r = 0; r < 3; r++) d[r] = w[r] - eye[r];
+      // The axes' columns are the camera's right, down and forward.
+      for (int k = 0; k < 3; k++) q[k] = a.m[k] * d[0] + a.m[4 + k] * d[1] + a.m[8 + k] * d[2];
+      if (q[2] < 0.1f) {
+        v.inFront = false;
+        continue;
+      }
+      float sx = (q[0] * (projX / q[2]) + 1.0f) * 160.0f, sy = (q[1] * (projY / q[2]) + 1.0f) * 82.0f;
+      v.x0 = std::min(v.x0, sx), v.x1 = std::max(v.x1, sx);
+      v.y0 = std::min(v.y0, sy), v.y1 = std::max(v.y1, sy);
+    }
+    views.push_back(v);
+  }
+  return views;
+}
+
+TEST(SceneRoles, TheMetaballIsFramedLargeAndLeavesTheFrameBeforeItsEnd) {
+  NEED_SCENES();
+  const std::vector<BlobView> views = BlobViews();
+  ASSERT_EQ(views.size(), 609u);
+  auto onScreen = [](const BlobView& v) { return v.x1 > 0 && v.x0 < 320 && v.y1 > 0 && v.y0 < 200; };
+  // From its first dozen frames, while it is a spark, to the look away at
+  // its end, the object is in front of the eye, its middle on the screen,
+  // and at least a third of the screen high or wide on most frames.
+  int framed = 0, large = 0;
+  for (int f = 6505; f <= 7040; f++) {
+    const BlobView& v = views[f - 6491];
+    EXPECT_TRUE(v.inFront) << "frame " << f;
+    float cx = (v.x0 + v.x1) / 2, cy = (v.y0 + v.y1) / 2;
+    framed += cx > 0 && cx < 320 && cy > 0 && cy < 200;
+    large += v.y1 - v.y0 >= 200 / 3.0f || v.x1 - v.x0 >= 320 / 3.0f;
+  }
+  EXPECT_EQ(framed, 7040 - 6505 + 1);
+  EXPECT_GE(large, (7040 - 6505 + 1) * 85 / 100);
+  // It leaves the frame before it vanishes with its last frame.
+  for (int f = 7090; f <= 7099; f++) EXPECT_FALSE(onScreen(views[f - 6491])) << "frame " << f;
 }
 
 // A face whose edge ends inside another face's edge along the same line (a
