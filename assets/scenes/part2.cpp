@@ -244,12 +244,7 @@ Part2 BuildPart2() {
     Object& o = S.objects[4];
     // One repeat of the paint spans most of the fuselage.
     const float kCraftTile = 12;
-    auto body = [&](V3 a, V3 b, V3 c, V3 d, int mat, bool solid) {
-      Poly& p = o.AddPlanar({a, b, c, d}, mat, kCraftTile);
-      if (solid)
-        for (auto& cn : p.c) cn.nomap = true;
-    };
-    // Fuselage: a loft of 12-sided rings from the nose back.
+    // Fuselage: a loft of 10-sided rings from the nose back.
     const int sides = 10;
     const float xs[6] = {9, 6, 3, 0, -3, -6};
     const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 2.1f};
@@ -260,18 +255,11 @@ Part2 BuildPart2() {
     for (int sec = 0; sec < 5; sec++)
       for (int k = 0; k < sides; k++) {
         int n = (k + 1) % sides;
-        int mat = (k >= 6 && k <= 9) ? 5 : 8;  // belly in the flat paint
-        bool belly = mat == 5;
-        if (sec == 0) {
-          Poly& p = o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, mat, kCraftTile);
-          if (belly)
-            for (auto& cn : p.c) cn.nomap = true;
-        } else {
-          Poly& p = o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, mat, kCraftTile);
-          if (belly)
-            for (auto& cn : p.c) cn.nomap = true;
-          (void)body;
-        }
+        // The belly too is in the hull's paint: its faces take the shadowed band.
+        if (sec == 0)
+          o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, 8, kCraftTile);
+        else
+          o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, 8, kCraftTile);
       }
     // Fix the winding outward.
     for (auto& p : o.polys) {
@@ -293,10 +281,10 @@ Part2 BuildPart2() {
       V3 r0{2, 2.5f * s, 0}, r1{-5, 2.5f * s, 0}, t0{-7, 10.0f * s, -0.5f}, t1{-4, 10.0f * s, -0.5f};
       if (s > 0) {
         o.AddPlanar({r0, t1, t0, r1}, 8, kCraftTile);
-        o.AddPlanar({r1, t0, t1, r0}, 5, kCraftTile);
+        o.AddPlanar({r1, t0, t1, r0}, 8, kCraftTile);
       } else {
         o.AddPlanar({r0, r1, t0, t1}, 8, kCraftTile);
-        o.AddPlanar({t1, t0, r1, r0}, 5, kCraftTile);
+        o.AddPlanar({t1, t0, r1, r0}, 8, kCraftTile);
       }
     }
     // Tail fin, both sides.
@@ -356,7 +344,7 @@ Part2 BuildPart2() {
   CW(1700, {200, -60, -70});
   CW(2100, {380, -180, -230});
   CW(2500, {520, -280, -360});
-  CW(3000, {600, -330, -470});
+  CW(3000, {590, -320, -400});
   auto craftAt = [&](float f) { return craft.At(f).eye; };
   auto craftFwd = [&](float f) {
     V3 v = craftAt(f + 2) - craftAt(f - 2);
@@ -438,13 +426,13 @@ Part2 BuildPart2() {
   // 1. The moon close by, drifting across it as the craft rises.
   shots.push_back({0, 0, [&](float f) {
                      float t = f / 380;
-                     V3 eye = moonPos + away * (310 - 35 * t) + rise * (40 + 25 * t) + side * (60 - 75 * t);
+                     V3 eye = moonPos + away * (310 - 50 * t) + rise * (40 + 25 * t) + side * (90 - 150 * t);
                      return World(eye, Lerp(moonPos + rise * 20, craftAt(f), smooth(90, 330, f)));
                    }});
   // 2. Beside its path: it comes in from the moon and passes the lens.
   shots.push_back({380, 50, [&](float f) {
                      Frame3 a = craftFrame(560);
-                     return World(a.At({-(f - 560) * 0.3f, 11, 4}), craftAt(f) + craftFwd(f) * 4);
+                     return World(a.At({-(f - 560) * 0.15f, 17, 4}), craftAt(f) + craftFwd(f) * 4);
                    }});
   // 3. A chase, swinging from its left round behind it to its right, the
   // station ahead.
@@ -484,7 +472,7 @@ Part2 BuildPart2() {
   // 9. Pulling away above it as it dives, turning.
   shots.push_back({2480, 50, [&](float f) {
                      float t = smooth(2470, 3000, f);
-                     Shot s = Rel(0.9f + 1.3f * t, 0.35f + 0.75f * t, 26 + 290 * t, {0, 0, 0});
+                     Shot s = Rel(0.9f + 1.9f * t, 0.35f + 0.5f * t, 26 + 100 * t, {0, 0, 0});
                      // Toward the planet as it fills the view.
                      V3 toPlanet = planetPos - craftAt(f);
                      Frame3 c = craftFrame(f);
