@@ -1717,11 +1717,6 @@ void Planet(Tex& t) {
       val = 0.86f + (n - 0.5f) * 0.2f;
     }
     val *= 0.16f + 0.9f * d.light;
-    // Cities on the night side's land.
-    if (d.light < 0.08f && n > 0.56f && cl < 0.55f && HashUnit(x, y, 805) > 0.93f) {
-      t.R(x, y) = kFire;
-      val = 0.55f + 0.3f * HashUnit(x, y, 806);
-    }
     // Atmosphere: a blue haze thickening toward the outline.
     float haze = SmoothStep(0.72f, 1.0f, d.rho) + (d.rho >= 1.f ? 1.f : 0.f);
     if (haze > 0.45f + 0.2f * HashUnit(x, y, 803)) {

@@ -436,9 +436,9 @@ Part2 BuildPart2() {
                    }});
   // 3. A chase, swinging from its left round behind it to its right, the
   // station ahead.
-  shots.push_back({700, 60, [&](float f) {
-                     float t = smooth(690, 1000, f);
-                     return Rel(1.5f - 2.8f * t, -0.3f + 0.2f * t, 22, {15, 0, 8}, 0.3f - 0.6f * t);
+  shots.push_back({650, 60, [&](float f) {
+                     float t = smooth(640, 1000, f);
+                     return Rel(1.5f - 2.8f * t, -0.3f + 0.2f * t, 22, {8, 0, 3}, 0.3f - 0.6f * t);
                    }});
   // 4. Dropping back behind it and below as the ring grows ahead.
   shots.push_back({1000, 60, [&](float f) {
@@ -476,7 +476,7 @@ Part2 BuildPart2() {
                      // Toward the planet as it fills the view.
                      V3 toPlanet = planetPos - craftAt(f);
                      Frame3 c = craftFrame(f);
-                     s.target = V3{Dot(toPlanet, c.fw), Dot(toPlanet, c.l), Dot(toPlanet, c.u)} * (0.12f * t);
+                     s.target = V3{Dot(toPlanet, c.fw), Dot(toPlanet, c.l), Dot(toPlanet, c.u)} * (0.025f * t);
                      return s;
                    }});
   std::vector<V3> eyes(kFrames2);
