@@ -247,7 +247,8 @@ Part2 BuildPart2() {
     // Fuselage: a loft of 10-sided rings from the nose back.
     const int sides = 10;
     const float xs[6] = {9, 6, 3, 0, -3, -6};
-    const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 2.1f};
+    // The tail narrows to a small rear plate between the engines.
+    const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 1.4f};
     auto ringPt = [&](int sec, int k) {
       float a = 2 * kPi * k / sides;
       return V3{xs[sec], rs[sec] * std::cos(a), rs[sec] * 0.8f * std::sin(a)};
