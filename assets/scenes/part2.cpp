@@ -1,6 +1,7 @@
 // Part two: under a sky of stars a craft rises from behind a moon, crosses
 // to a ring station, threads the ring and dives toward a blue planet; the
-// camera stays with it in four shots joined by slow blends.
+// camera follows it in nine shots, each a move of its own, joined by quick
+// swings.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
