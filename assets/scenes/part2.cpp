@@ -478,7 +478,7 @@ Part2 BuildPart2() {
                      // Toward the planet as it fills the view.
                      V3 toPlanet = planetPos - craftAt(f);
                      Frame3 c = craftFrame(f);
-                     s.target = V3{Dot(toPlanet, c.fw), Dot(toPlanet, c.l), Dot(toPlanet, c.u)} * (0.025f * t);
+                     s.target = V3{Dot(toPlanet, c.fw), Dot(toPlanet, c.l), Dot(toPlanet, c.u)} * (0.04f * t);
                      return s;
                    }});
   std::vector<V3> eyes(kFrames2);
