@@ -207,7 +207,7 @@ TEST(Scan, TheTickBetweenTheShotsOfACutAtAChapterChangeIsNoPop) {
 }
 
 TEST(Scan, TheCheckFailsAStretchThatIsNotClean) {
-  // Part two's last ticks fade to black: over a stretch of 62 ticks, 32 are
+  // Part two's last ticks fade to black: over a stretch of 62 ticks, 26 are
   // over 80% black, more than one in ten.
   char dir[] = "/tmp/varn_scan_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -217,7 +217,7 @@ TEST(Scan, TheCheckFailsAStretchThatIsNotClean) {
                     &out),
             1)
       << out;
-  EXPECT_NE(out.find("not clean: vga: 32 of 62 part-two ticks over 80% black\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("not clean: vga: 26 of 62 part-two ticks over 80% black\n"), std::string::npos) << out;
   std::string cleanup = "rm -rf " + std::string(dir);
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
