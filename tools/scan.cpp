@@ -88,7 +88,8 @@ const char* const kSectionNames[] = {"intro", "part1", "part2", "end"};
 constexpr int64_t kPopArea = 6;
 constexpr double kCutShare = 0.6;
 constexpr double kBlackShare = 0.8;
-constexpr int kNear = 2;  // ticks around a section start or a chapter change
+constexpr int kNear = 2;
+constexpr size_t kStillWindow = 350;  // 5 s of ticks  // ticks around a section start or a chapter change
 
 // What one tick showed, measured.
 struct Tick {
@@ -102,6 +103,8 @@ struct Tick {
   scan::Pop pop;
   double change = 0;       // share changed from the tick before
   double black = 0;        // share of pure black
+  double moving = 0;       // share of pixels that move from the tick before
+  bool fading = false;     // a fade of the part is running
   int64_t accent = 0;      // pixels of colours 240-255
 };
 
@@ -155,6 +158,8 @@ std::vector<Tick> RunShow(const Mode& mode, uint64_t from, uint64_t to, int* sta
     Tick t;
     t.tick = now;
     t.section = section;
+    t.fading = (section == kPart1 && QueltBSS.Part1FadeStep != -768) ||
+               (section == kPart2 && (Part2FadeInStep != -768 || Part2FadeOutStep != 0));
     if (drawnValid && drawnInfo.section == section) {
       t.frame = drawnInfo.frame;
       t.palette = drawnInfo.palette;
@@ -195,6 +200,7 @@ std::vector<Tick> RunShow(const Mode& mode, uint64_t from, uint64_t to, int* sta
         t.change = SceneChangeShare(lastIndex.data(), shownIndex.data(), n);
       else
         t.change = scan::ChangedShare(rgb[1].data(), rgb[2].data(), n);
+      t.moving = scan::MovingShare(rgb[1].data(), rgb[2].data(), n);
       // The tick before is now between two neighbours.
       Tick* before = ticks.size() >= 2 && ticks[ticks.size() - 2].tick + 2 == now ? &ticks[ticks.size() - 2] : nullptr;
       if (before && rgb[0].size() == rgb[1].size() && before->section == section && prev->section == section)
@@ -400,6 +406,28 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
     s += Format("    %d %6llu %6llu %6.2f%% %6.2f%%\n", palette, static_cast<unsigned long long>(c.ticks),
                 static_cast<unsigned long long>(c.lit), c.ticks ? 100 * c.share / static_cast<double>(c.ticks) : 0.0,
                 100 * c.max);
+  // How much the parts move: the mean moving share, and the stillest 5 s
+  // outside the fades.
+  for (Section part : {kPart1, kPart2}) {
+    std::vector<double> all, outside;
+    std::vector<uint64_t> at;
+    for (const Tick& t : ticks) {
+      if (t.section != part) continue;
+      all.push_back(t.moving);
+      if (t.fading) continue;
+      at.push_back(t.tick);
+      outside.push_back(t.moving);
+    }
+    if (all.empty()) continue;
+    double sum = 0;
+    for (double m : all) sum += m;
+    s += Format("  %s moving: mean %.4f", part == kPart1 ? "part one" : "part two", sum / static_cast<double>(all.size()));
+    const scan::Still still = scan::StillestWindow(outside, kStillWindow);
+    if (still.first >= 0)
+      s += Format(", stillest %d ticks outside the fades %.4f from %llu", static_cast<int>(kStillWindow), still.mean,
+                  static_cast<unsigned long long>(at[static_cast<size_t>(still.first)]));
+    s += "\n";
+  }
   s += Format("  part two: %llu ticks, %.1f%% pure black on average; over 80%% black: %s\n",
               static_cast<unsigned long long>(partTwo), partTwo ? 100 * partTwoBlack / static_cast<double>(partTwo) : 0.0,
               black.text("%", 6).c_str());
@@ -407,11 +435,11 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
 }
 
 std::string Table(const std::vector<Tick>& ticks) {
-  std::string s = "tick\tsection\tframe\tpalette\twidth\theight\tholes\thole_blobs\tpop\tchange\tblack\taccent\n";
+  std::string s = "tick\tsection\tframe\tpalette\twidth\theight\tholes\thole_blobs\tpop\tchange\tblack\taccent\tmoving\tfading\n";
   for (const Tick& t : ticks)
-    s += Format("%llu\t%s\t%d\t%d\t%d\t%d\t%lld\t%d\t%lld\t%.4f\t%.4f\t%lld\n", static_cast<unsigned long long>(t.tick),
+    s += Format("%llu\t%s\t%d\t%d\t%d\t%d\t%lld\t%d\t%lld\t%.4f\t%.4f\t%lld\t%.4f\t%d\n", static_cast<unsigned long long>(t.tick),
                 kSectionNames[t.section], t.frame, t.palette, t.width, t.height, static_cast<long long>(t.holes.pixels),
-                t.holes.blobs, static_cast<long long>(t.pop.area), t.change, t.black, static_cast<long long>(t.accent));
+                t.holes.blobs, static_cast<long long>(t.pop.area), t.change, t.black, static_cast<long long>(t.accent), t.moving, t.fading ? 1 : 0);
   return s;
 }
 

@@ -159,6 +159,29 @@ double ChangedShare(const uint32_t* a, const uint32_t* b, int64_t n) {
   return static_cast<double>(changed) / static_cast<double>(n);
 }
 
+double MovingShare(const uint32_t* a, const uint32_t* b, int64_t n) {
+  if (n <= 0) return 0;
+  int64_t moved = 0;
+  for (int64_t i = 0; i < n; i++) moved += Differ(a[i], b[i], kMoveStep) ? 1 : 0;
+  return static_cast<double>(moved) / static_cast<double>(n);
+}
+
+Still StillestWindow(const std::vector<double>& moving, size_t window) {
+  Still still;
+  if (window == 0 || moving.size() < window) return still;
+  double sum = 0;
+  for (size_t i = 0; i < window; i++) sum += moving[i];
+  double least = sum;
+  size_t at = 0;
+  for (size_t i = window; i < moving.size(); i++) {
+    sum += moving[i] - moving[i - window];
+    if (sum < least) least = sum, at = i + 1 - window;
+  }
+  still.first = static_cast<int64_t>(at);
+  still.mean = least / static_cast<double>(window);
+  return still;
+}
+
 int64_t BlackPixels(const uint32_t* rgb, int64_t n) {
   int64_t black = 0;
   for (int64_t i = 0; i < n; i++) black += (rgb[i] & 0xFFFFFF) == 0;

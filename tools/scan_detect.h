@@ -6,6 +6,7 @@
 // 0xRRGGBB word a pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace scan {
 // well above a fade step or a shade step of a ramp, well below a change of
 // surface.
 constexpr int kColourStep = 48;
+// A pixel moves when one channel changes by more than this from the tick
+// before: any visible motion, not only a change of surface.
+constexpr int kMoveStep = 24;
 constexpr int kPopMarginDivisor = 26;
 constexpr double kPopMovedRatio = 1.0;
 
@@ -26,12 +30,11 @@ struct Box {
 };
 
 // Branch-free, so that loops over frames vectorise.
-inline bool Differ(uint32_t a, uint32_t b) {
+inline bool Differ(uint32_t a, uint32_t b, int step = kColourStep) {
   const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
   const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
   const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-  return (dr > kColourStep) | (dr < -kColourStep) | (dg > kColourStep) | (dg < -kColourStep) | (db > kColourStep) |
-         (db < -kColourStep);
+  return (dr > step) | (dr < -step) | (dg > step) | (dg < -step) | (db > step) | (db < -step);
 }
 
 // Holes of a part-one index frame: colour-0 pixels, that is pixels no face
@@ -63,6 +66,17 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
 
 // The share of pixels (0 to 1) that differ between two colour frames.
 double ChangedShare(const uint32_t* a, const uint32_t* b, int64_t n);
+
+// The share of pixels (0 to 1) that move between two colour frames.
+double MovingShare(const uint32_t* a, const uint32_t* b, int64_t n);
+
+// The stillest run of `window` consecutive values: its first index and its
+// mean moving share; {-1, 0} when there are fewer values than that.
+struct Still {
+  int64_t first = -1;
+  double mean = 0;
+};
+Still StillestWindow(const std::vector<double>& moving, size_t window);
 
 // How many pixels of a frame are pure black (0x000000).
 int64_t BlackPixels(const uint32_t* rgb, int64_t n);

@@ -1700,20 +1700,30 @@ void Planet(Tex& t) {
     float lat = std::asin(std::clamp(s, -1.f, 1.f));
     float lon = std::atan2(d.px * bx + d.py * by + d.pz * bz, d.px * ax + d.py * ay);
     float su = lon / (2 * kPi) + 0.5f, sv = lat / kPi + 0.5f;
-    float n = Fbm2(su, sv, 6, 3, 6, 801);
+    // Fine octaves give the coasts, ridges and cloud streaks that the
+    // close views show a texel or two across.
+    float n = Fbm2(su, sv, 6, 3, 8, 801, 0.55f);
+    float fine = Fbm2(su, sv, 48, 24, 3, 804);
     // Clouds in swirls drawn out along the latitudes.
-    float cl = Fbm2(su + 0.04f * std::sin(sv * 40.f), sv, 12, 7, 5, 802);
+    float cl = Fbm2(su + 0.04f * std::sin(sv * 40.f), sv, 12, 7, 7, 802, 0.6f);
     float val;
     if (n > 0.55f) {
-      t.R(x, y) = n > 0.63f ? kSand : kMoss;
-      val = n > 0.63f ? 0.58f + (n - 0.63f) * 1.5f : 0.42f + (n - 0.55f) * 2.f;
+      const bool high = n > 0.63f + (fine - 0.5f) * 0.06f;
+      t.R(x, y) = high ? kSand : kMoss;
+      val = high ? 0.54f + (n - 0.63f) * 1.5f + (fine - 0.5f) * 0.35f : 0.40f + (n - 0.55f) * 2.f + (fine - 0.5f) * 0.3f;
+    } else if (n > 0.52f) {
+      t.R(x, y) = kTeal;  // shallows along the coasts
+      val = 0.46f + (n - 0.52f) * 3.f;
     } else {
       t.R(x, y) = kBlue;
-      val = 0.40f + (n - 0.35f) * 0.45f;
+      val = 0.36f + (n - 0.35f) * 0.5f + (fine - 0.5f) * 0.06f;
     }
-    if (cl > 0.62f) {
+    if (cl > 0.60f) {
       t.R(x, y) = kCloud;
-      val = 0.64f + (cl - 0.62f) * 2.f;
+      val = 0.60f + (cl - 0.60f) * 2.2f + (fine - 0.5f) * 0.2f;
+    } else if (cl > 0.56f && fine > 0.55f) {
+      t.R(x, y) = kCloud;  // thin streaks at the clouds' edges
+      val = 0.48f;
     }
     float capLat = 1.26f + (n - 0.5f) * 0.4f;
     if (std::abs(lat) > capLat) {
@@ -1739,7 +1749,8 @@ void StarField(Tex& t) {
   t.Each([&](int x, int y, float u, float v) {
     float win = std::pow(std::sin(kPi * u) * std::sin(kPi * v), 0.6f);
     float n = Fbm(u, v, 4, 5, 901), m = Fbm(u, v, 8, 4, 902);
-    float neb = Clamp01((n - 0.42f) * 2.6f) * win;
+    // Filaments: the nebula's fine octaves, sharpened.
+    float neb = Clamp01((n - 0.42f) * 2.6f + (Fbm(u, v, 32, 3, 904) - 0.5f) * 1.2f) * win;
     t.R(x, y) = kBlue;
     t.V(x, y) = 0.11f + 0.05f * m;
     if (neb > 0.1f) {
@@ -1748,7 +1759,7 @@ void StarField(Tex& t) {
     }
   });
   Rng rng(903);
-  for (int k = 0; k < 800; ++k) {
+  for (int k = 0; k < 1600; ++k) {
     int x = rng.Int(256), y = rng.Int(256);
     float b = std::pow(rng.Unit(), 7.f), pick = rng.Unit();
     int ramp = pick < 0.6f ? kCloud : (pick < 0.85f ? kBlue : kSand);
@@ -1756,7 +1767,9 @@ void StarField(Tex& t) {
     if (t.V(x, y) > val) continue;
     t.R(x, y) = uint8_t(ramp);
     t.V(x, y) = val;
-    if (b > 0.5f)
+    // Only the brightest have a cross: a field of blobs would twinkle as the
+    // camera turns.
+    if (b > 0.75f)
       for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         t.R(x + dx, y + dy) = uint8_t(ramp);
         t.V(x + dx, y + dy) = std::max(t.V(x + dx, y + dy), val * 0.6f);
@@ -1809,18 +1822,40 @@ void Hull(Tex& t, int ramp, float base, uint32_t seed) {
   });
 }
 
-// The craft's paint: seen small and from every side, so broad and quiet,
-// with faint seams and no fine relief to break into speckle when drawn
-// small. Four bands of 64 rows, from the shadowed side (row 0) to the sunlit
-// one: the scene maps each face into the band its slope calls for.
+// The craft's paint: four bands of 64 rows, from the shadowed side (row 0)
+// to the sunlit one: the scene maps each face into the band its slope calls
+// for. Within a band: hull plates with dark seams, a few darker hatches,
+// a red stripe, and small blue lights, broad enough to stay whole when the
+// craft is small and to read as panel work when it passes close.
 void CraftHull(Tex& t) {
-  static const float kBand[4] = {0.36f, 0.52f, 0.68f, 0.84f};
+  static const float kBand[4] = {0.34f, 0.50f, 0.66f, 0.82f};
   t.Each([&](int x, int y, float u, float v) {
-    float px = std::fmod(x + 0.5f, 64.f);
-    float e = std::min(px, 64.f - px);
+    const int band = y / 64, ry = y % 64;
+    const int cx = x / 32, cy = ry / 16;
+    const float px = std::fmod(x + 0.5f, 32.f), py = std::fmod(ry + 0.5f, 16.f);
+    const float ex = std::min(px, 32.f - px), ey = std::min(py, 16.f - py);
+    float val = kBand[band] + (HashUnit(cx, cy + 4 * band, 881) - 0.5f) * 0.08f + (Fbm(u, v, 8, 3, 882) - 0.5f) * 0.05f;
     t.R(x, y) = kIvory;
-    t.V(x, y) = kBand[y / 64] + (Fbm(u, v, 4, 3, 881) - 0.5f) * 0.1f - (e < 2.f ? 0.06f : 0.f);
+    if (HashUnit(cx, cy + 4 * band, 883) > 0.82f && ex > 4 && ey > 3) val -= 0.08f;  // a hatch
+    if (ry >= 40 && ry < 46) {
+      t.R(x, y) = kCrimson;
+      val = 0.30f + 0.35f * kBand[band];
+    }
+    // Seams and rivets faint enough not to shimmer as the craft sweeps by.
+    if (ex < 1.2f || ey < 1.0f) val -= 0.09f;
+    else if (ex < 2.2f && std::fmod(py, 4.f) < 1.f) val -= 0.04f;
+    t.V(x, y) = val;
   });
+  // Lights: a few per band, a bright core and a soft rim.
+  Rng rng(884);
+  for (int k = 0; k < 24; ++k) {
+    int x = 4 + rng.Int(248), y = (k % 4) * 64 + 6 + rng.Int(28);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        t.R(x + dx, y + dy) = kAccent;
+        t.V(x + dx, y + dy) = dx == 0 && dy == 0 ? 1.0f : 0.7f;
+      }
+  }
 }
 
 void SolarPanels(Tex& t) {

@@ -1,8 +1,13 @@
 // Part two: under a sky of stars a craft rises from behind a moon, crosses
 // to a ring station, threads the ring and dives toward a blue planet; the
-// camera stays with it in four shots joined by slow blends.
+// camera follows it in nine shots, each a move of its own, joined by quick
+// swings.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include "kit.h"
 #include "parts.h"
@@ -188,7 +193,8 @@ Part2 BuildPart2() {
     }
     o.polys = tris;
   }
-  S.objects[2].keys.assign(kFrames2, RotZKey(2.0f, {500, -600, 300}));
+  // High above the station, out of the shots that fill the visible sets.
+  S.objects[2].keys.assign(kFrames2, RotZKey(2.0f, {-150, 350, 900}));
 
   // Station: a ring on spokes around a hub, ring axis along x.
   {
@@ -239,15 +245,11 @@ Part2 BuildPart2() {
     Object& o = S.objects[4];
     // One repeat of the paint spans most of the fuselage.
     const float kCraftTile = 12;
-    auto body = [&](V3 a, V3 b, V3 c, V3 d, int mat, bool solid) {
-      Poly& p = o.AddPlanar({a, b, c, d}, mat, kCraftTile);
-      if (solid)
-        for (auto& cn : p.c) cn.nomap = true;
-    };
-    // Fuselage: a loft of 12-sided rings from the nose back.
+    // Fuselage: a loft of 10-sided rings from the nose back.
     const int sides = 10;
     const float xs[6] = {9, 6, 3, 0, -3, -6};
-    const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 2.1f};
+    // The tail narrows to a small rear plate between the engines.
+    const float rs[6] = {0, 1.6f, 2.4f, 2.7f, 2.6f, 1.4f};
     auto ringPt = [&](int sec, int k) {
       float a = 2 * kPi * k / sides;
       return V3{xs[sec], rs[sec] * std::cos(a), rs[sec] * 0.8f * std::sin(a)};
@@ -255,18 +257,11 @@ Part2 BuildPart2() {
     for (int sec = 0; sec < 5; sec++)
       for (int k = 0; k < sides; k++) {
         int n = (k + 1) % sides;
-        int mat = (k >= 6 && k <= 9) ? 5 : 8;  // belly in the flat paint
-        bool belly = mat == 5;
-        if (sec == 0) {
-          Poly& p = o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, mat, kCraftTile);
-          if (belly)
-            for (auto& cn : p.c) cn.nomap = true;
-        } else {
-          Poly& p = o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, mat, kCraftTile);
-          if (belly)
-            for (auto& cn : p.c) cn.nomap = true;
-          (void)body;
-        }
+        // The belly too is in the hull's paint: its faces take the shadowed band.
+        if (sec == 0)
+          o.AddPlanar({V3{xs[0], 0, 0}, ringPt(1, n), ringPt(1, k)}, 8, kCraftTile);
+        else
+          o.AddPlanar({ringPt(sec, k), ringPt(sec, n), ringPt(sec + 1, n), ringPt(sec + 1, k)}, 8, kCraftTile);
       }
     // Fix the winding outward.
     for (auto& p : o.polys) {
@@ -288,10 +283,10 @@ Part2 BuildPart2() {
       V3 r0{2, 2.5f * s, 0}, r1{-5, 2.5f * s, 0}, t0{-7, 10.0f * s, -0.5f}, t1{-4, 10.0f * s, -0.5f};
       if (s > 0) {
         o.AddPlanar({r0, t1, t0, r1}, 8, kCraftTile);
-        o.AddPlanar({r1, t0, t1, r0}, 5, kCraftTile);
+        o.AddPlanar({r1, t0, t1, r0}, 8, kCraftTile);
       } else {
         o.AddPlanar({r0, r1, t0, t1}, 8, kCraftTile);
-        o.AddPlanar({t1, t0, r1, r0}, 5, kCraftTile);
+        o.AddPlanar({t1, t0, r1, r0}, 8, kCraftTile);
       }
     }
     // Tail fin, both sides.
@@ -333,75 +328,188 @@ Part2 BuildPart2() {
   }
 
   // Craft path: it lifts off the moon, crosses to the station, threads the
-  // ring and dives toward the planet.
+  // ring between two spokes and dives toward the planet, speeding up.
   Path craft;
   auto CW = [&](int f, V3 p) { craft.w.push_back({f, p, {}, 0}); };
   // The craft leaves the moon toward the station, so that the opening and
   // the chase that follows see the moon from the same side.
-  const V3 approach{-260, 70, 36};
+  const V3 approach{-240, 60, 30};
   const V3 away = Norm(approach - moonPos), rise = Norm(Z - away * Dot(Z, away));
+  const V3 side = Cross(away, rise);
   CW(0, moonPos - away * 30 + rise * 125);  // over the moon's rim
   CW(250, moonPos + away * 90 + rise * 128);
-  CW(700, moonPos + away * 330 + rise * 80);
-  CW(1200, approach);
+  CW(600, moonPos + away * 300 + rise * 85);
+  CW(1000, approach);
   // Straight through the ring between two spokes.
-  CW(1450, {-120, 30, 27});
-  CW(1800, {30, 26, 26});
-  CW(2100, {190, -50, -50});
-  CW(2600, {470, -240, -400});
-  CW(3000, {660, -380, -680});
+  CW(1250, {-110, 26, 22});
+  CW(1420, {40, 22, 18});
+  CW(1700, {200, -60, -70});
+  CW(2100, {380, -180, -230});
+  CW(2500, {520, -280, -360});
+  CW(3000, {590, -320, -400});
   auto craftAt = [&](float f) { return craft.At(f).eye; };
   auto craftFwd = [&](float f) {
     V3 v = craftAt(f + 2) - craftAt(f - 2);
     return Len(v) < 1e-3f ? X : Norm(v);
   };
+  // It banks into its turns, and sways a little on the straights.
+  auto craftBank = [&](float f) {
+    V3 a = craftFwd(f + 20), b = craftFwd(f - 20), fw = craftFwd(f);
+    // The turn about its own up: a left turn lifts the right wing.
+    float yaw = Dot(Cross(b, a), Cross(fw, Norm(Cross(Z, fw))));
+    return std::clamp(-6.0f * yaw, -0.7f, 0.7f) + 0.18f * std::sin(f * 0.011f);
+  };
   Object& C = S.objects[4];
   C.keys.resize(kFrames2);
-  for (int f = 0; f < kFrames2; f++) {
-    float bank = 0.35f * std::sin(f * 0.004f);
-    C.keys[f] = Facing(craftAt(float(f)), craftFwd(float(f)), bank);
-  }
+  for (int f = 0; f < kFrames2; f++) C.keys[f] = Facing(craftAt(float(f)), craftFwd(float(f)), craftBank(float(f)));
 
-  // Camera: the moon close up as the craft rises from behind it; then one
-  // move that stays with the craft, never a cut: ahead of it looking back
-  // (the moon behind it, then the ring as the camera leads it through, 8
-  // units off its path, between the spokes), swinging round its side to
-  // follow it down to the planet, and pulling away at the end.
+  // Camera: nine shots, each a move of its own, joined by quick swings of
+  // the camera from one to the next: the moon as the craft rises behind it;
+  // the craft passing the lens; a chase that swings round it toward the
+  // station; the ring sweeping past as the craft comes in; through the ring
+  // ahead of it; round it as it leaves, the planet coming up; under it past
+  // the engines; over its shoulder toward the planet; and pulling away as it
+  // dives.
   auto smooth = [](float a, float b, float x) {
     float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
   };
+  struct Frame3 {
+    V3 p, fw, l, u;
+    V3 At(V3 local) const { return p + fw * local.x + l * local.y + u * local.z; }
+  };
+  auto craftFrame = [&](float f) {
+    Frame3 c;
+    c.p = craftAt(f), c.fw = craftFwd(f);
+    c.l = Norm(Cross(Z, c.fw)), c.u = Cross(c.fw, c.l);
+    return c;
+  };
+  // A shot's camera at one frame: in the world, or about the craft (its
+  // eye then given as azimuth, 0 behind the craft, pi/2 on its left, pi
+  // ahead; elevation up from its wings' plane; distance; and its target in
+  // the craft's own axes), so that a swing between two shots about the
+  // craft goes round it and never through it.
   struct Shot {
-    V3 eye, target;
+    bool rel = false;
+    V3 eye, target;  // world, or (rel) target local: x ahead, y left, z up
+    float az = 0, el = 0, dist = 0;
+    float roll = 0;
   };
-  auto shotA = [&](float f) {
-    float t = f / 700;
-    V3 eye = moonPos + away * (310 - 20 * t) + rise * 40 + Cross(away, rise) * (60 - 30 * t);
-    V3 tgt = Lerp(moonPos + rise * 20, craftAt(f), smooth(100, 600, f));
-    return Shot{eye, tgt};
+  auto World = [](V3 eye, V3 target, float roll = 0) {
+    Shot s;
+    s.eye = eye, s.target = target, s.roll = roll;
+    return s;
   };
-  auto shotB = [&](float f) {
-    V3 p = craftAt(f), fw = craftFwd(f);
-    V3 l = Norm(Cross(Z, fw)), u = Cross(fw, l);
-    float turn = kPi * smooth(1760, 2250, f);  // 0: ahead, pi: behind
-    // At the end it falls back a little and rises as the planet fills the view.
-    float dist = 36 + 10 * smooth(1760, 2250, f) + 16 * smooth(2450, 3000, f);
-    float up = 7 + 9 * smooth(1760, 2250, f) + 12 * smooth(2450, 3000, f);
-    float ahead = -6 + 46 * smooth(1800, 2250, f);
-    return Shot{p + fw * (dist * std::cos(turn)) + l * (8 + dist * std::sin(turn)) + u * up, p + fw * ahead};
+  auto Rel = [](float az, float el, float dist, V3 target, float roll = 0) {
+    Shot s;
+    s.rel = true, s.az = az, s.el = el, s.dist = dist, s.target = target, s.roll = roll;
+    return s;
   };
-  auto mix = [&](Shot a, Shot b, float t) { return Shot{Lerp(a.eye, b.eye, t), Lerp(a.target, b.target, t)}; };
+  auto resolve = [&](const Shot& s, float f) {
+    if (!s.rel) return s;
+    Frame3 c = craftFrame(f);
+    V3 off{-std::cos(s.az) * std::cos(s.el), std::sin(s.az) * std::cos(s.el), std::sin(s.el)};
+    return World(c.At(off * s.dist), c.At(s.target), s.roll);
+  };
+  auto mix = [&](Shot a, Shot b, float t, float f) {
+    if (a.rel && b.rel) {
+      float d = std::remainder(b.az - a.az, 2 * kPi);
+      return Rel(a.az + d * t, a.el + (b.el - a.el) * t, a.dist + (b.dist - a.dist) * t, Lerp(a.target, b.target, t),
+                 a.roll + (b.roll - a.roll) * t);
+    }
+    Shot wa = resolve(a, f), wb = resolve(b, f);
+    return World(Lerp(wa.eye, wb.eye, t), Lerp(wa.target, wb.target, t), wa.roll + (wb.roll - wa.roll) * t);
+  };
+  struct Cut {
+    int first, swing;  // frames of the swing into it
+    std::function<Shot(float)> at;
+  };
+  std::vector<Cut> shots;
+  // 1. The moon close by, drifting across it as the craft rises.
+  shots.push_back({0, 0, [&](float f) {
+                     float t = f / 380;
+                     V3 eye = moonPos + away * (310 - 50 * t) + rise * (40 + 25 * t) + side * (90 - 150 * t);
+                     return World(eye, Lerp(moonPos + rise * 20, craftAt(f), smooth(90, 330, f)));
+                   }});
+  // 2. Beside its path: it comes in from the moon and passes the lens.
+  shots.push_back({380, 50, [&](float f) {
+                     Frame3 a = craftFrame(560);
+                     return World(a.At({-(f - 560) * 0.15f, 17, 4}), craftAt(f) + craftFwd(f) * 4);
+                   }});
+  // 3. A chase, swinging from its left round behind it to its right, the
+  // station ahead.
+  shots.push_back({650, 60, [&](float f) {
+                     float t = smooth(640, 1000, f);
+                     return Rel(1.5f - 2.8f * t, -0.3f + 0.2f * t, 22, {8, 0, 3}, 0.3f - 0.6f * t);
+                   }});
+  // 4. Dropping back behind it and below as the ring grows ahead.
+  shots.push_back({1000, 60, [&](float f) {
+                     float t = smooth(990, 1210, f);
+                     return Rel(-0.5f + 0.7f * t, -0.05f - 0.15f * t, 28 + 10 * t, {60, 0, 4}, -0.1f + 0.25f * t);
+                   }});
+  // 5. Through the ring ahead of it, looking back at it.
+  // It swings round before the craft nears the station.
+  shots.push_back({1200, 220, [&](float f) {
+                     float t = smooth(1200, 1560, f);
+                     V3 off{17 - 3 * t, 5 - 8 * t, 5 + 2 * t};
+                     float d = Len(off);
+                     return Rel(std::atan2(off.y, -off.x), std::asin(off.z / d), d, {-4, -3, 0}, -0.15f + 0.3f * t);
+                   }});
+  // 6. Round it as it leaves the station, from its right to behind it, the
+  // planet coming up beyond it.
+  shots.push_back({1560, 50, [&](float f) {
+                     float t = smooth(1550, 1860, f);
+                     return Rel(-1.7f + 1.4f * t, 0.45f - 0.15f * t, 21, {12 * t, 0, 0}, -0.2f * t);
+                   }});
+  // 7. Under it, from its left to behind it, past the engines.
+  shots.push_back({1850, 60, [&](float f) {
+                     float t = smooth(1840, 2160, f);
+                     return Rel(1.6f - 1.35f * t, -0.6f + 0.3f * t, 17, {-2, 0, 0}, 0.2f * std::sin(3 * t));
+                   }});
+  // 8. Over its shoulder toward the planet, from its right to its left.
+  shots.push_back({2150, 50, [&](float f) {
+                     float t = smooth(2140, 2490, f);
+                     return Rel(-0.9f + 1.8f * t, 0.35f, 26, {40, 0, -8}, 0.25f - 0.5f * t);
+                   }});
+  // 9. Pulling away above it as it dives, turning.
+  shots.push_back({2480, 50, [&](float f) {
+                     float t = smooth(2470, 3000, f);
+                     Shot s = Rel(0.9f + 1.9f * t, 0.35f + 0.5f * t, 26 + 100 * t, {0, 0, 0});
+                     // Toward the planet as it fills the view.
+                     V3 toPlanet = planetPos - craftAt(f);
+                     Frame3 c = craftFrame(f);
+                     s.target = V3{Dot(toPlanet, c.fw), Dot(toPlanet, c.l), Dot(toPlanet, c.u)} * (0.04f * t);
+                     return s;
+                   }});
   std::vector<V3> eyes(kFrames2);
   S.cam.resize(kFrames2);
   S.axes.resize(kFrames2);
-  for (int f = 0; f < kFrames2; f++) {
-    float x = float(f);
-    Shot s = mix(shotA(x), shotB(x), smooth(450, 750, x));
+  for (int f = 0, k = 0; f < kFrames2; f++) {
+    while (k + 1 < int(shots.size()) && shots[k + 1].first <= f) k++;
+    const float x = float(f);
+    Shot s = shots[k].at(x);
+    // Into the next shot, or out of the last: each swing is centred on the
+    // first frame of the shot it leads into.
+    if (k + 1 < int(shots.size()) && f > shots[k + 1].first - shots[k + 1].swing / 2) {
+      const Cut& n = shots[k + 1];
+      s = mix(s, n.at(x), smooth(float(n.first - n.swing / 2), float(n.first + n.swing / 2), x), x);
+    } else if (k > 0 && f < shots[k].first + shots[k].swing / 2) {
+      const Cut& n = shots[k];
+      s = mix(shots[k - 1].at(x), s, smooth(float(n.first - n.swing / 2), float(n.first + n.swing / 2), x), x);
+    }
+    s = resolve(s, x);
     // The engine's camera keeps its target 30 to 700 units off.
     V3 d = s.target - s.eye;
     float l = std::clamp(Len(d), 30.0f, 700.0f);
-    CameraKeys(s.eye, s.eye + Norm(d) * l, 1.357f, 0, &S.cam[f], &S.axes[f]);
+    CameraKeys(s.eye, s.eye + Norm(d) * l, 1.357f, s.roll, &S.cam[f], &S.axes[f]);
     eyes[f] = s.eye;
+  }
+  if (std::getenv("VARN_SCENES_VERBOSE")) {
+    float nearest = 1e9f;
+    int at = 0;
+    for (int f = 0; f < kFrames2; f++)
+      if (Len(eyes[f] - planetPos) - planetR < nearest) nearest = Len(eyes[f] - planetPos) - planetR, at = f;
+    std::fprintf(stderr, "part two: the eye comes within %.0f of the planet at frame %d\n", nearest, at);
   }
 
   // The planet and the moon, their rings where the camera sees their

@@ -860,4 +860,45 @@ TEST(SceneRoles, EventPolygonsAreSeenWhenTheScriptNamesThem) {
   EXPECT_EQ(One().ObjectOfPoly(5231), 39);
 }
 
+TEST(SceneRoles, PartTwosCameraStaysOutOfTheCraftAndFarEnoughFromThePlanet) {
+  NEED_SCENES();
+  const Scene& s = Two();
+  ASSERT_EQ(s.error, "");
+  // Object 4 is the craft, object 0 the planet (and the sky box round the
+  // whole scene, whose far corners are left out here).
+  auto radius = [&](int o, float below) {
+    float r = 0;
+    for (uint32_t v = s.objects[o].firstV; v < s.objects[o].firstV + s.objects[o].nV; v++) {
+      const float d = std::sqrt(s.verts[3 * v] * s.verts[3 * v] + s.verts[3 * v + 1] * s.verts[3 * v + 1] +
+                                s.verts[3 * v + 2] * s.verts[3 * v + 2]);
+      if (d < below) r = std::max(r, d);
+    }
+    return r;
+  };
+  const float craft = radius(4, 1e9f), planet = radius(0, 1000);
+  ASSERT_GT(craft, 5.0f);
+  ASSERT_GT(planet, 500.0f);
+  // The planet's texture spans its diameter once: a texel is this wide.
+  const float texel = 2 * planet / (0.98f * 256);
+  float nearestCraft = 1e9f, largestTexel = 0;
+  uint32_t craftAt = 0, texelAt = 0;
+  for (uint32_t f = 0; f < s.frames; f++) {
+    const Key& ax = s.keys[s.axesTrack][f];
+    const Key& cam = s.keys[s.camTrack][f];
+    auto from = [&](uint32_t object) {
+      const Key& k = s.keys[s.objectTracks[object]][f];
+      return std::hypot(ax.m[3] - k.m[3], ax.m[7] - k.m[7], ax.m[11] - k.m[11]);
+    };
+    const float c = from(4);
+    if (c < nearestCraft) nearestCraft = c, craftAt = f;
+    // Pixels per unit at the planet's nearest point, in 320 x 200.
+    const float scale = 160 / std::tan(cam.m[1] / 2) / (from(0) - planet);
+    if (texel * scale > largestTexel) largestTexel = texel * scale, texelAt = f;
+  }
+  // Never inside the craft: a margin round its farthest point (a wing tip).
+  EXPECT_GT(nearestCraft, craft + 2) << "frame " << craftAt;
+  // The planet's texels stay about two pixels wide at most.
+  EXPECT_LE(largestTexel, 2.1f) << "frame " << texelAt;
+}
+
 }  // namespace

@@ -107,6 +107,34 @@ TEST(ScanDetect, ChangeBlackAndColourCounts) {
   EXPECT_EQ(scan::ColourPixels(index.data(), 6, 240, 255), 3);
 }
 
+TEST(ScanDetect, MovingShareCountsChangesOverTwentyFourOfAChannel) {
+  const std::vector<uint32_t> a = Frame(0x404040, {});
+  struct Case {
+    uint32_t colour;
+    double share;
+  };
+  // A quarter of the screen changes by the given colour.
+  for (const Case& c : {Case{0x404040, 0.0}, Case{0x585858, 0.0}, Case{0x595959, 0.25}, Case{0x404059, 0.25},
+                        Case{0x274040, 0.25}}) {
+    const std::vector<uint32_t> b = Frame(0x404040, {{{0, 0, kW / 2, kH / 2}, c.colour}});
+    EXPECT_EQ(scan::MovingShare(a.data(), b.data(), kW * kH), c.share) << std::hex << c.colour;
+  }
+}
+
+TEST(ScanDetect, StillestWindowFindsTheLeastMovingRun) {
+  const std::vector<double> moving = {0.5, 0.1, 0.0, 0.2, 0.4, 0.0, 0.0, 0.9};
+  struct Case {
+    size_t window;
+    int64_t first;
+    double mean;
+  };
+  for (const Case& c : {Case{1, 2, 0.0}, Case{2, 5, 0.0}, Case{3, 1, 0.1}, Case{8, 0, 2.1 / 8}, Case{9, -1, 0.0}}) {
+    const scan::Still still = scan::StillestWindow(moving, c.window);
+    EXPECT_EQ(still.first, c.first) << c.window;
+    EXPECT_NEAR(still.mean, c.mean, 1e-9) << c.window;
+  }
+}
+
 std::string Read(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -179,7 +207,7 @@ TEST(Scan, TheTickBetweenTheShotsOfACutAtAChapterChangeIsNoPop) {
 }
 
 TEST(Scan, TheCheckFailsAStretchThatIsNotClean) {
-  // Part two's last ticks fade to black: over a stretch of 62 ticks, 14 are
+  // Part two's last ticks fade to black: over a stretch of 62 ticks, 26 are
   // over 80% black, more than one in ten.
   char dir[] = "/tmp/varn_scan_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -189,7 +217,7 @@ TEST(Scan, TheCheckFailsAStretchThatIsNotClean) {
                     &out),
             1)
       << out;
-  EXPECT_NE(out.find("not clean: vga: 14 of 62 part-two ticks over 80% black\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("not clean: vga: 26 of 62 part-two ticks over 80% black\n"), std::string::npos) << out;
   std::string cleanup = "rm -rf " + std::string(dir);
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
