@@ -380,10 +380,20 @@ class SdlMachine final : public detail::Machine {
   bool window_asked = false;
 };
 
-// What the window shows last, for presented().
+// What the window shows last, for presented(), and where it is, for
+// opened_window().
 std::mutex g_shown_mu;
 int g_shown_w = 0, g_shown_h = 0;
 std::vector<uint32_t> g_shown;
+Rect g_window_rect;
+
+void note_window_rect(SDL_Window* window) {
+  Rect r;
+  SDL_GetWindowPosition(window, &r.x, &r.y);
+  SDL_GetWindowSize(window, &r.w, &r.h);
+  std::lock_guard lock(g_shown_mu);
+  g_window_rect = r;
+}
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -460,7 +470,25 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   auto win = std::make_unique<Window>();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  win->window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) usable = {0, 0, 960, 720};
+  Rect at = first_window({usable.x, usable.y, usable.w, usable.h});
+  win->window = SDL_CreateWindow(options.title, at.x, at.y, at.w, at.h, flags);
+  if (win->window) {
+    SDL_SetWindowMinimumSize(win->window, 320, 240);
+    // The frame is known once the window is up, where the system tells it at
+    // all: a window that no longer fits with it is made smaller.
+    Borders frame;
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(win->window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+        !options.fullscreen) {
+      const Rect framed = first_window({usable.x, usable.y, usable.w, usable.h}, frame);
+      if (framed != at) {
+        SDL_SetWindowSize(win->window, framed.w, framed.h);
+        SDL_SetWindowPosition(win->window, framed.x, framed.y);
+      }
+    }
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   if (win->window) {
@@ -514,6 +542,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   }
   m.window_keys.store(real_display);
   m.window_open.store(true);
+  note_window_rect(win->window);
   return win;
 }
 
@@ -541,6 +570,8 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
             SDL_HideWindow(win.window);
             mach.hold_esc();
           }
+          if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            note_window_rect(win.window);
           dirty = true;
           break;
         case SDL_KEYDOWN: {
@@ -633,6 +664,7 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
     std::lock_guard lock(g_shown_mu);
     g_shown.clear();
     g_shown_w = g_shown_h = 0;
+    g_window_rect = {};
   }
 
   detail::Terminal terminal;
@@ -697,6 +729,11 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
 Screen presented() {
   std::lock_guard lock(g_shown_mu);
   return detail::to_screen(g_shown_w, g_shown_h, g_shown);
+}
+
+Rect opened_window() {
+  std::lock_guard lock(g_shown_mu);
+  return g_window_rect;
 }
 
 }  // namespace pc::sdl

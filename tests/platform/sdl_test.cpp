@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <SDL.h>
 
+#include "../xvfb.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -304,6 +306,62 @@ int stamps_program(int, char**) {
 
 TEST(SdlMachine, RetraceStampsAreTheCardsOwnEdges) {
   EXPECT_EQ(pc::sdl::run(0, nullptr, stamps_program, quiet()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's first size: the largest whole multiple of 320x240 that fits
+// the usable area, frame included, centred in it.
+TEST(SdlMachine, FirstWindowIsTheLargestWholeMultipleThatFits) {
+  using pc::sdl::Rect;
+  struct Case {
+    Rect usable;
+    pc::sdl::Borders frame;
+    Rect want;
+  };
+  const Case cases[] = {
+      {{0, 0, 800, 600}, {}, {80, 60, 640, 480}},
+      {{0, 0, 1920, 1080}, {}, {320, 60, 1280, 960}},
+      // A panel at the top and a window frame: 1280x960 no longer fits.
+      {{0, 40, 1920, 990}, {30, 2, 2, 2}, {480, 189, 960, 720}},
+      {{0, 0, 640, 480}, {}, {0, 0, 640, 480}},
+      {{0, 0, 959, 720}, {}, {159, 120, 640, 480}},
+      {{0, 0, 2560, 1440}, {}, {320, 0, 1920, 1440}},
+      // A second screen to the right, and one too small for even 1x.
+      {{1920, 0, 1024, 768}, {}, {1952, 24, 960, 720}},
+      {{0, 0, 300, 200}, {20, 1, 1, 1}, {1, 20, 320, 240}},
+      {{10, 10, 0, 0}, {}, {10, 10, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.usable.x << "," << c.usable.y << " " << c.usable.w << "x" << c.usable.h);
+    const Rect got = pc::sdl::first_window(c.usable, c.frame);
+    EXPECT_EQ(got, c.want) << got.x << "," << got.y << " " << got.w << "x" << got.h;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int placed_program(int, char**) {
+  set_mode(0x0013);
+  for (int i = 0; i < 10; ++i) pc::idle();
+  const pc::sdl::Rect r = pc::sdl::opened_window();
+  std::printf("window at %d,%d, %dx%d\n", r.x, r.y, r.w, r.h);
+  return r == pc::sdl::Rect{80, 60, 640, 480} ? 0 : 1;
+}
+
+// On a real X display of 800x600 the window opens at 2x, whole and centred.
+TEST(SdlMachine, WindowOpensWholeOnASmallScreen) {
+  test::Xvfb x(800, 600);
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  pc::sdl::Options o = quiet();
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", x.display().c_str(), 1);
+  EXPECT_EQ(pc::sdl::run(0, nullptr, placed_program, o), 0);
+  unsetenv("DISPLAY");
 }
 
 }  // namespace
