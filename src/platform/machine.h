@@ -208,6 +208,9 @@ Screen presented();
 // had opened (all zero without a window).
 Rect opened_window();
 
+// For tests: how many pictures the window has uploaded since run() began.
+uint64_t uploads();
+
 }  // namespace sdl
 
 }  // namespace pc

@@ -365,3 +365,40 @@ TEST(SdlMachine, WindowOpensWholeOnASmallScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws the whole picture and loads the whole palette, as the end pictures
+// do on every frame; `shade` is colour 1's blue.
+void draw_picture(uint8_t shade) {
+  uint8_t* vga = pc::linear(pc::kVgaWindow, pc::kVgaWindowSize);
+  for (int i = 0; i < 64000; ++i) vga[i] = static_cast<uint8_t>(i % 7 == 0);
+  pc::outp(0x3C8, 0);
+  for (int c = 0; c < 256; ++c) {
+    pc::outp(0x3C9, 0), pc::outp(0x3C9, 0), pc::outp(0x3C9, c == 1 ? shade : 0);
+  }
+}
+
+int still_program(int, char**) {
+  set_mode(0x0013);
+  draw_picture(63);
+  if (!shown(0, 0, 0x0000FF, 320)) return 80;
+  // The same picture, redrawn every frame, is not uploaded again.
+  const uint64_t before = pc::sdl::uploads();
+  for (int i = 0; i < 30; ++i) {
+    draw_picture(63);
+    pc::wait_retrace(pc::retraces());
+  }
+  if (pc::sdl::uploads() != before) return 81;
+  // A change of the palette alone is.
+  draw_picture(32);
+  if (!shown(0, 0, 0x000082, 320)) return 82;
+  if (pc::sdl::uploads() == before) return 83;
+  return 0;
+}
+
+TEST(SdlMachine, AStillPictureIsNotUploadedAgain) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, still_program, quiet()), 0);
+}
+
+}  // namespace
