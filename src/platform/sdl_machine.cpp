@@ -719,6 +719,9 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
       std::fprintf(stderr, "varn: %s\n", e.what());
       result = 255;
     }
+    // SDL keeps per-thread data (its error text) for a thread that called
+    // it, and frees it by itself only for threads that it started.
+    SDL_TLSCleanup();
     done.store(true);
     {
       std::lock_guard lock(mach.win_mu);
