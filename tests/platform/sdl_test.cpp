@@ -1,6 +1,8 @@
 // The SDL machine on SDL's dummy video driver: the presenter's path, the
 // clock thread, exit statuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -354,14 +356,25 @@ int placed_program(int, char**) {
 }
 
 // On a real X display of 800x600 the window opens at 2x, whole and centred.
+// In a child process: the display's libraries (D-Bus, the graphics driver)
+// keep blocks to the end, which the leak check of this process would report.
 TEST(SdlMachine, WindowOpensWholeOnASmallScreen) {
   test::Xvfb x(800, 600);
   if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
-  pc::sdl::Options o = quiet();
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", x.display().c_str(), 1);
-  EXPECT_EQ(pc::sdl::run(0, nullptr, placed_program, o), 0);
-  unsetenv("DISPLAY");
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    pc::sdl::Options o = quiet();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    const int status = pc::sdl::run(0, nullptr, placed_program, o);
+    std::fflush(stdout);
+    _exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
