@@ -651,18 +651,22 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
       const bool text = snap.layout.kind == detail::VideoKind::Text;
       pic_w = text ? 0 : snap.layout.width;
       pic_h = text ? 0 : snap.layout.height;
+    }
+    // presented() tells of a picture once it has been drawn.
+    auto drawn = [&] {
+      trace("present");
+      dirty = false;
       std::lock_guard lock(g_shown_mu);
       g_shown = xrgb;
       g_shown_w = pic_w, g_shown_h = pic_h;
-    }
+    };
     const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz.load()));
     if (vsync && dirty) {
       // A new picture is presented at the next vblank, which is a retrace of
       // the clock. A hidden window may stop waiting for the vblank: keep the
       // pace then.
       win.draw(xrgb, pic_w, pic_h);
-      trace("present");
-      dirty = false;
+      drawn();
       if (Clock::now() - last_present < period / 4) std::this_thread::sleep_until(last_present + period);
       last_present = Clock::now();
       mach.signal_vsync();
@@ -676,8 +680,7 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
       mach.signal_vsync();
     } else if (dirty) {
       win.draw(xrgb, pic_w, pic_h);
-      trace("present");
-      dirty = false;
+      drawn();
     }
   }
 }
