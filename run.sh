@@ -10,5 +10,6 @@ build=$root/build/release
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARN_TESTS=OFF -DVARN_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target varn
+# Silent when nothing needs building.
+"$root/scripts/build.sh" "$build" varn
 exec "$build/bin/varn" "$@"

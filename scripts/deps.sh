@@ -4,7 +4,7 @@
 # fuzz target need.
 set -euo pipefail
 run=(build-essential cmake ninja-build pkg-config libsdl2-dev libxmp-dev libpng-dev)
-test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+test=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb)
 case "${1:-}" in
   run) pkgs=("${run[@]}") ;;
   test) pkgs=("${run[@]}" "${test[@]}") ;;

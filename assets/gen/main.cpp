@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "assets.h"
 #include "intro/intro.h"
@@ -64,6 +66,21 @@ Bytes Scene(const char* name, size_t size) {
 #endif
 }
 
+// A line at each step of the scenes (all four are made at the first) and at
+// every tenth of a long one.
+[[maybe_unused]] void ShowSceneProgress(const char* step, int done, int total) {
+  static int shown = -1;
+  if (total > 0 && total < 1000) return;
+  const int tenth = total > 0 ? done * 10 / total : -1;
+  if (total > 0 && tenth == shown) return;
+  shown = tenth;
+  if (total > 0)
+    std::printf("varn_assetgen:   scenes: %s, %d%%\n", step, tenth * 10);
+  else
+    std::printf("varn_assetgen:   scenes: %s\n", step);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int Run(int argc, char** argv);
@@ -83,31 +100,48 @@ int Run(int argc, char** argv) {
     return 2;
   }
   auto t0 = std::chrono::steady_clock::now();
-  std::vector<Entry> e;
-  auto add = [&](const char* name, Bytes data, size_t align = 16) { e.push_back({name, std::move(data), align}); };
+  // The assets, each made when its turn comes, so that the build can show
+  // which one is under way (the scenes take most of the time).
+  struct Job {
+    std::string name;
+    std::function<Bytes()> make;
+    size_t align = 16;
+  };
+  std::vector<Job> jobs = {
+      {"FontBitmap", [] { return FontBitmap(); }},
+      {"TextureSet1", [] { return TextureSet1(); }, 65536},
+      {"SpareTextures", [] { return SpareTextures(); }},
+      {"BasePalettes", [] { return Concat({BasePalette(0), BasePalette(1), BasePalette(2), BasePalette(3)}); }},
+      {"TopPalettes",
+       [] { return Concat({TopPalette(0), TopPalette(1), TopPalette(2), TopPalette(3), TopPalette(4)}); }},
+      {"Part2Palette", [] { return Part2Palette(); }},
+      {"TextureSet2", [] { return TextureSet2(); }, 65536},
+      {"EndPictures", [] { return EndPictures(); }},
+      {"SceneFile1", [] { return Scene("SceneFile1", 3020314); }},
+      {"SceneFile2", [] { return Scene("SceneFile2", 526330); }},
+      {"VisibilityStream2", [] { return Scene("VisibilityStream2", 60012); }},
+      {"VisibilityStream1", [] { return Scene("VisibilityStream1", 461836); }},
+      {"ClearFlags", [] { return Bytes(10000, 0); }},
+      {"BlobConstants", [] { return Floats({0.0f, 20.0f, 0.0313971f, 0.0f, 0.0f, 0.0f}); }},
+      {"AnimTextureList", [] { return U32s({60, 79, 80, 0xFFFFFFFFu}); }},
+      {"AnimTextureCursor", [] { return U32s({0}); }},
+      {"Fresque", [] { return Fresque(); }},
+      {"Palette", [] { return IntroPalette(); }},
+      {"HilitePalette", [] { return HilitePalette(); }},
+  };
+  for (int k = 0; k < 6; ++k) jobs.push_back({"Caption" + std::to_string(k), [k] { return Caption(k); }});
+  jobs.push_back({"SpotProfile", [] { return SpotProfile(); }});
+  jobs.push_back({"Input", [] { return BeamInput(); }});
 
-  add("FontBitmap", FontBitmap());
-  add("TextureSet1", TextureSet1(), 65536);
-  add("SpareTextures", SpareTextures());
-  add("BasePalettes", Concat({BasePalette(0), BasePalette(1), BasePalette(2), BasePalette(3)}));
-  add("TopPalettes", Concat({TopPalette(0), TopPalette(1), TopPalette(2), TopPalette(3), TopPalette(4)}));
-  add("Part2Palette", Part2Palette());
-  add("TextureSet2", TextureSet2(), 65536);
-  add("EndPictures", EndPictures());
-  add("SceneFile1", Scene("SceneFile1", 3020314));
-  add("SceneFile2", Scene("SceneFile2", 526330));
-  add("VisibilityStream2", Scene("VisibilityStream2", 60012));
-  add("VisibilityStream1", Scene("VisibilityStream1", 461836));
-  add("ClearFlags", Bytes(10000, 0));
-  add("BlobConstants", Floats({0.0f, 20.0f, 0.0313971f, 0.0f, 0.0f, 0.0f}));
-  add("AnimTextureList", U32s({60, 79, 80, 0xFFFFFFFFu}));
-  add("AnimTextureCursor", U32s({0}));
-  add("Fresque", Fresque());
-  add("Palette", IntroPalette());
-  add("HilitePalette", HilitePalette());
-  for (int k = 0; k < 6; ++k) add(("Caption" + std::to_string(k)).c_str(), Caption(k));
-  add("SpotProfile", SpotProfile());
-  add("Input", BeamInput());
+  std::vector<Entry> e;
+#ifdef VARN_HAVE_SCENES
+  scenes::SetProgress(ShowSceneProgress);
+#endif
+  for (Job& job : jobs) {
+    std::printf("varn_assetgen: %zu/%zu %s\n", e.size() + 1, jobs.size(), job.name.c_str());
+    std::fflush(stdout);
+    e.push_back({job.name, job.make(), job.align});
+  }
   {
     const Bytes& input = e.back().data;
     const std::string problem = BeamInputProblem(input.data(), input.size());

@@ -17,4 +17,8 @@ struct Generated {
 
 const Generated& Cache();
 
+// The progress of SetProgress: a new step, then how far through it.
+void ProgressStep(const char* step);
+void ProgressCount(int done, int total);
+
 }  // namespace scenes

@@ -676,10 +676,14 @@ void CheckFile(const std::vector<uint8_t>& f, size_t want, const char* name) {
 }
 
 
+void (*g_progress)(const char*, int, int) = nullptr;
+const char* g_step = "";
+
 void BuildOne(Generated& g) {
   std::string& rep = g.report;
   // ---- Part one ----
   {
+    ProgressStep("part one's scene");
     Part1 p1 = BuildPart1();
     Scene& s = p1.scene;
     FitScene(s, p1.plan, 4620, 18104);
@@ -722,7 +726,9 @@ void BuildOne(Generated& g) {
         }
       return skips;
     };
+    ProgressStep("part one's visible faces, by tick");
     auto raw = RenderTicks(s, 0, kTicks1 - 1, true, skipsByTag(), true);
+    ProgressStep("part one's visibility stream");
     Seen seen(raw, PolyCount(s));
     auto order = Numbering(s, seen, &rep);
     // Map the raw sets to the new numbers.
@@ -853,6 +859,7 @@ void BuildOne(Generated& g) {
   }
   // ---- Part two ----
   {
+    ProgressStep("part two's scene");
     Part2 p2 = BuildPart2();
     Scene& s = p2.scene;
     // Every object keeps its own polygons but for the splits of the moon's
@@ -866,7 +873,9 @@ void BuildOne(Generated& g) {
     FitScene(s, plan, 621, 2414);
     for (auto& o : s.objects) o.weld.clear();
     FitAnimationBytes(s, StreamBytes(s, kSceneBytes2), p2.tuneObject, p2.tuneA, p2.tuneB);
+    ProgressStep("part two's visible faces, by tick");
     auto raw = RenderTicks(s, 0, kTicks2 - 1, false, {});
+    ProgressStep("part two's visibility stream");
     auto sets = Dilate(raw);
     for (int t = 0; t < kTicks2; t += 50) Log("p2 frame %5d: %3zu\n", t, sets[t].size());
     int trimmed = Cap(sets, raw, kCap2);
@@ -896,6 +905,16 @@ void BuildOne(Generated& g) {
 }
 
 }  // namespace
+
+void ProgressStep(const char* step) {
+  g_step = step;
+  if (g_progress) g_progress(step, 0, 0);
+}
+void ProgressCount(int done, int total) {
+  if (g_progress) g_progress(g_step, done, total);
+}
+
+void SetProgress(void (*progress)(const char* step, int done, int total)) { g_progress = progress; }
 
 const Generated& Cache() {
   static Generated g;

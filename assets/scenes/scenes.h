@@ -20,4 +20,9 @@ std::vector<uint8_t> SceneAsset(std::string_view name);
 // The four names above, in bundle order.
 const std::vector<std::string_view>& SceneAssetNames();
 
+// Progress of the first SceneAsset call: `step` says what is being built,
+// `done` of `total` how far through it (0 of 0 at its start). Called on the
+// caller's thread.
+void SetProgress(void (*progress)(const char* step, int done, int total));
+
 }  // namespace scenes

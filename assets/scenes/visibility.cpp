@@ -1,9 +1,12 @@
 #include "visibility.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <thread>
+
+#include "internal.h"
 
 namespace scenes {
 
@@ -248,6 +251,8 @@ std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool h
   std::vector<TickVisible> out(size_t(std::max(last - first + 1, 0)));
   // Ticks are independent: interleaved over a few threads, each tick's
   // result in its own slot, so the output does not depend on the threads.
+  // The caller's thread tells how far they are.
+  std::atomic<int> done{0};
   auto work = [&](int from, int step) {
     std::vector<int> count(total, 0);
     std::vector<int> ids;
@@ -297,6 +302,8 @@ std::vector<TickVisible> RenderTicks(const Scene& s, int first, int last, bool h
       std::sort(tv.polys.begin(), tv.polys.end());
       for (int id : tv.polys) tv.pixels.push_back(std::max(count[id], 0)), count[id] = 0;
       out[size_t(t - first)] = std::move(tv);
+      const int d = done.fetch_add(1) + 1;
+      if (from == 0) ProgressCount(d, int(out.size()));
     }
   };
   const int n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);

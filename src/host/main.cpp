@@ -19,6 +19,7 @@ static void HoldStandardStreams() {
 
 int main(int argc, char** argv) {
   HoldStandardStreams();
+  pc::start_trace();
   FindDefaultModule();
   pc::sdl::Options options;
   options.title = "Vandrel II";  // the window names the show

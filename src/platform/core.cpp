@@ -2,9 +2,11 @@
 // and the pc.h entry points, which forward to the machine that runs.
 #include "platform/core.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -677,14 +679,27 @@ uint64_t retraces() {
 uint32_t refresh_millihertz() { return machine().refresh_millihertz(); }
 uint64_t retrace_ns(uint64_t n) { return machine().retrace_ns(n); }
 
+namespace {
+std::atomic<int> g_trace_fd{-1};
+}  // namespace
+
+void start_trace() {
+  g_trace_fd.store(-1);
+  const char* s = std::getenv("VARN_TRACE_FD");
+  if (!s || !*s) return;
+  char* end = nullptr;
+  const long v = std::strtol(s, &end, 10);
+  // A descriptor that the program opens itself (the display's connection,
+  // a pipe of its own) would take the lines as its own data.
+  if (*end || v < 3 || v > 65535 || ::fcntl(int(v), F_GETFD) == -1) {
+    std::fprintf(stderr, "varn: VARN_TRACE_FD=%s is not a descriptor open at start; nothing is traced\n", s);
+    return;
+  }
+  g_trace_fd.store(int(v));
+}
+
 void trace(const char* event) {
-  static const int fd = [] {
-    const char* s = std::getenv("VARN_TRACE_FD");
-    if (!s || !*s) return -1;
-    char* end = nullptr;
-    const long v = std::strtol(s, &end, 10);
-    return *end || v < 3 || v > 65535 ? -1 : int(v);
-  }();
+  const int fd = g_trace_fd.load(std::memory_order_relaxed);
   if (fd < 0) return;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())

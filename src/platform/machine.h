@@ -187,9 +187,29 @@ struct Options {
 // reach port 0x60 and getch(); the first Ctrl-C holds Esc, a second kills.
 int run(int argc, char** argv, int (*program)(int, char**), const Options& options = {});
 
+// The window's first place and size: the largest whole multiple of 320x240
+// whose window, frame included, fits the desktop's usable area (the screen
+// less its panels), at least 1x, centred in that area. Positions are the
+// picture area's, as SDL's are; `frame` is the window manager's border.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+Rect first_window(const Rect& usable, const Borders& frame = {});
+
 // For tests: the RGB picture the presenter last converted (what the window
 // shows, before scaling).
 Screen presented();
+
+// For tests: the window's place and size as the system reported them once it
+// had opened (all zero without a window).
+Rect opened_window();
+
+// For tests: how many pictures the window has uploaded since run() began.
+uint64_t uploads();
 
 }  // namespace sdl
 

@@ -135,9 +135,13 @@ bool headless();
 bool no_more_keys();
 
 // For benchmarks that watch the real program start: when the environment
-// names a descriptor in VARN_TRACE_FD (3 or above), each call writes the line
-// "<steady-clock ns> <event>" to it ("play": the music starts; "present": the
-// window showed a frame). Otherwise, and on any write error, nothing.
+// names a descriptor in VARN_TRACE_FD (3 or above) that is open when
+// start_trace() runs, each call writes the line "<steady-clock ns> <event>"
+// to it ("play": the music starts; "present": the window showed a frame).
+// Otherwise, and on any write error, nothing. start_trace() runs first in
+// main, before anything opens a file; a variable naming no open descriptor
+// is ignored with a warning.
+void start_trace();
 void trace(const char* event);
 
 }  // namespace pc

@@ -221,16 +221,36 @@ class SdlMachine final : public detail::Machine {
     *left = mouse_left.load();
   }
 
+  static bool same_layout(const detail::ScreenLayout& a, const detail::ScreenLayout& b) {
+    return a.kind == b.kind && a.width == b.width && a.height == b.height && a.bits == b.bits &&
+           a.pitch == b.pitch && a.red_size == b.red_size && a.red_pos == b.red_pos &&
+           a.green_size == b.green_size && a.green_pos == b.green_pos && a.blue_size == b.blue_size &&
+           a.blue_pos == b.blue_pos;
+  }
+
   void publish() {
     published = count.load(std::memory_order_acquire);
-    staging.layout = layout();
-    const auto& l = staging.layout;
-    if (l.kind == detail::VideoKind::Text || !l.pixels || l.height <= 0)
-      staging.pixels.clear();
-    else
-      staging.pixels.assign(l.pixels, l.pixels + static_cast<size_t>(l.pitch) * (l.height - 1) +
-                                          static_cast<size_t>(l.width) * ((l.bits + 7) / 8));
+    const detail::ScreenLayout l = layout();
+    const uint8_t* from = nullptr;
+    size_t bytes = 0;
+    if (l.kind != detail::VideoKind::Text && l.pixels && l.height > 0) {
+      from = l.pixels;
+      bytes = static_cast<size_t>(l.pitch) * (l.height - 1) + static_cast<size_t>(l.width) * ((l.bits + 7) / 8);
+    }
+    // A program that redraws the same picture every frame (the last end
+    // picture, held until a key) hands the window nothing new: a still
+    // picture is neither converted nor uploaded again.
+    if (sent_any && same_layout(l, sent.layout) && bytes == sent.pixels.size() &&
+        (bytes == 0 || std::memcmp(from, sent.pixels.data(), bytes) == 0) &&
+        std::memcmp(dac, sent.dac, sizeof dac) == 0)
+      return;
+    staging.layout = l;
+    staging.pixels.assign(from, from + bytes);
     std::memcpy(staging.dac, dac, sizeof dac);
+    sent.layout = l;
+    sent.pixels = staging.pixels;
+    std::memcpy(sent.dac, dac, sizeof dac);
+    sent_any = true;
     {
       std::lock_guard lock(snap_mu);
       std::swap(staging, ready);
@@ -384,6 +404,8 @@ class SdlMachine final : public detail::Machine {
 
   // Main flow only.
   Snapshot staging;
+  Snapshot sent;  // what the window was last handed
+  bool sent_any = false;
   uint64_t published = ~uint64_t{0};
   uint32_t seen_epoch = 0;
   static constexpr uint64_t kComputeReads = 1u << 20;
@@ -391,10 +413,21 @@ class SdlMachine final : public detail::Machine {
   bool window_asked = false;
 };
 
-// What the window shows last, for presented().
+// What the window shows last, for presented(), and where it is, for
+// opened_window().
 std::mutex g_shown_mu;
 int g_shown_w = 0, g_shown_h = 0;
 std::vector<uint32_t> g_shown;
+Rect g_window_rect;
+std::atomic<uint64_t> g_uploads{0};
+
+void note_window_rect(SDL_Window* window) {
+  Rect r;
+  SDL_GetWindowPosition(window, &r.x, &r.y);
+  SDL_GetWindowSize(window, &r.w, &r.h);
+  std::lock_guard lock(g_shown_mu);
+  g_window_rect = r;
+}
 
 struct Window {
   SDL_Window* window = nullptr;
@@ -432,6 +465,7 @@ struct Window {
         src_w = w, src_h = h;
       }
       SDL_UpdateTexture(source, nullptr, xrgb.data(), w * 4);
+      g_uploads.fetch_add(1, std::memory_order_relaxed);
       const int kx = std::clamp((dest.w + w - 1) / w, 1, 8), ky = std::clamp((dest.h + h - 1) / h, 1, 8);
       if (targets && (kx > 1 || ky > 1)) {
         if (!scaled || scaled_w != w * kx || scaled_h != h * ky) {
@@ -471,7 +505,25 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   auto win = std::make_unique<Window>();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  win->window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, flags);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) usable = {0, 0, 960, 720};
+  Rect at = first_window({usable.x, usable.y, usable.w, usable.h});
+  win->window = SDL_CreateWindow(options.title, at.x, at.y, at.w, at.h, flags);
+  if (win->window) {
+    SDL_SetWindowMinimumSize(win->window, 320, 240);
+    // The frame is known once the window is up, where the system tells it at
+    // all: a window that no longer fits with it is made smaller.
+    Borders frame;
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(win->window, &frame.top, &frame.left, &frame.bottom, &frame.right) == 0 &&
+        !options.fullscreen) {
+      const Rect framed = first_window({usable.x, usable.y, usable.w, usable.h}, frame);
+      if (framed != at) {
+        SDL_SetWindowSize(win->window, framed.w, framed.h);
+        SDL_SetWindowPosition(win->window, framed.x, framed.y);
+      }
+    }
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool real_display = driver && std::strcmp(driver, "dummy") && std::strcmp(driver, "offscreen");
   if (win->window) {
@@ -525,6 +577,7 @@ std::unique_ptr<Window> open_window(SdlMachine& m, const Options& options) {
   }
   m.window_keys.store(real_display);
   m.window_open.store(true);
+  note_window_rect(win->window);
   return win;
 }
 
@@ -552,6 +605,8 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
             SDL_HideWindow(win.window);
             mach.hold_esc();
           }
+          if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            note_window_rect(win.window);
           dirty = true;
           break;
         case SDL_KEYDOWN: {
@@ -604,24 +659,36 @@ void show(SdlMachine& mach, Window& win, const std::atomic<bool>& done) {
       const bool text = snap.layout.kind == detail::VideoKind::Text;
       pic_w = text ? 0 : snap.layout.width;
       pic_h = text ? 0 : snap.layout.height;
+    }
+    // presented() tells of a picture once it has been drawn.
+    auto drawn = [&] {
+      trace("present");
+      dirty = false;
       std::lock_guard lock(g_shown_mu);
       g_shown = xrgb;
       g_shown_w = pic_w, g_shown_h = pic_h;
-    }
-    if (vsync) {
-      // Present every vblank: each one is a retrace of the clock. A hidden
-      // window may stop waiting for the vblank: keep the pace then.
+    };
+    const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz.load()));
+    if (vsync && dirty) {
+      // A new picture is presented at the next vblank, which is a retrace of
+      // the clock. A hidden window may stop waiting for the vblank: keep the
+      // pace then.
       win.draw(xrgb, pic_w, pic_h);
-      trace("present");
-      dirty = false;
-      const nanoseconds period(static_cast<int64_t>(1e12 / mach.millihertz.load()));
+      drawn();
       if (Clock::now() - last_present < period / 4) std::this_thread::sleep_until(last_present + period);
       last_present = Clock::now();
       mach.signal_vsync();
+    } else if (vsync) {
+      // A still picture is not drawn again: the clock goes on at the
+      // vblanks' pace from the last present.
+      auto due = last_present + period;
+      if (due < Clock::now() - period) due = Clock::now();
+      std::this_thread::sleep_until(due);
+      last_present = due;
+      mach.signal_vsync();
     } else if (dirty) {
       win.draw(xrgb, pic_w, pic_h);
-      trace("present");
-      dirty = false;
+      drawn();
     }
   }
 }
@@ -641,7 +708,9 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
     std::lock_guard lock(g_shown_mu);
     g_shown.clear();
     g_shown_w = g_shown_h = 0;
+    g_window_rect = {};
   }
+  g_uploads.store(0);
 
   detail::Terminal terminal;
   if (options.terminal_keys) {
@@ -662,6 +731,9 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
       std::fprintf(stderr, "varn: %s\n", e.what());
       result = 255;
     }
+    // SDL keeps per-thread data (its error text) for a thread that called
+    // it, and frees it by itself only for threads that it started.
+    SDL_TLSCleanup();
     done.store(true);
     {
       std::lock_guard lock(mach.win_mu);
@@ -706,6 +778,13 @@ int run(int argc, char** argv, int (*program)(int, char**), const Options& optio
 Screen presented() {
   std::lock_guard lock(g_shown_mu);
   return detail::to_screen(g_shown_w, g_shown_h, g_shown);
+}
+
+uint64_t uploads() { return g_uploads.load(); }
+
+Rect opened_window() {
+  std::lock_guard lock(g_shown_mu);
+  return g_window_rect;
 }
 
 }  // namespace pc::sdl

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "../xvfb.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -594,6 +596,137 @@ TEST(VarnWholeShow, TheLastPictureEndsByItselfWhenNoKeyCanCome) {
   EXPECT_EQ(alone_status, 0) << alone_out;
   EXPECT_TRUE(esc_sent);
   EXPECT_EQ(typed_status, 0) << typed_out;
+}
+
+// A run of the real program for the tests below: standard input /dev/null,
+// standard output and error to a pipe; `display` empty: SDL's dummy video.
+// `trace`: a pipe on descriptor 3 and VARN_TRACE_FD=3; `trace_fd`: that
+// variable only, naming a descriptor that is not open.
+struct Running {
+  pid_t pid = -1;
+  int out = -1, trace = -1;
+  std::string output, traced;
+
+  Running(const std::string& display, bool with_trace, const char* trace_fd = nullptr) {
+    int o[2], t[2] = {-1, -1};
+    if (pipe(o) != 0 || (with_trace && pipe(t) != 0)) return;
+    pid = fork();
+    if (pid == 0) {
+      SetEnvironment();
+      if (!display.empty()) {
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("DISPLAY", display.c_str(), 1);
+      }
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(o[1], 1), dup2(o[1], 2);
+      if (with_trace) {
+        dup2(t[1], 3);
+        setenv("VARN_TRACE_FD", "3", 1);
+      } else if (trace_fd) {
+        setenv("VARN_TRACE_FD", trace_fd, 1);
+      }
+      // Nothing else stays open past exec.
+      for (int fd = with_trace ? 4 : 3; fd < 1024; ++fd) close(fd);
+      Exec({"varn"});
+    }
+    close(o[1]);
+    out = o[0];
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    if (with_trace) {
+      close(t[1]);
+      trace = t[0];
+      fcntl(trace, F_SETFL, O_NONBLOCK);
+    }
+  }
+  ~Running() {
+    if (out >= 0) close(out);
+    if (trace >= 0) close(trace);
+  }
+
+  void Drain() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out, buf, sizeof buf)) > 0) output.append(buf, size_t(n));
+    while (trace >= 0 && (n = read(trace, buf, sizeof buf)) > 0) traced.append(buf, size_t(n));
+  }
+  // Waits until the trace shows `event` (true) or the program ends or the
+  // time is up (false).
+  bool WaitTraced(const std::string& event, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+      Drain();
+      if (traced.find(" " + event + "\n") != std::string::npos) return true;
+      if (output.find("Unable to synchronize") != std::string::npos) return false;  // waits for a key
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+      usleep(50000);
+    }
+    return false;
+  }
+  // Ctrl-C, then the exit status (-1: killed after `seconds`).
+  int Interrupt(int seconds) {
+    kill(pid, SIGINT);
+    Result r = Collect(pid, out, seconds);
+    Drain();
+    output += r.output;
+    return r.status;
+  }
+};
+
+// In a real X window (a virtual X server of 800x600) the program shows the
+// show and ends cleanly on Ctrl-C; in the sanitizer build that includes its
+// leak check at exit.
+TEST(Varn, ARealWindowShowsTheShowAndEndsCleanly) {
+  test::Xvfb x(800, 600);
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  Running run(x.display(), true);
+  ASSERT_GT(run.pid, 0);
+  const bool played = run.WaitTraced("play", 120);
+  // A machine too busy to time the display gets a warning that waits for a
+  // key instead: Ctrl-C ends it there, with its status.
+  const bool warned = run.output.find("Unable to synchronize") != std::string::npos;
+  EXPECT_TRUE(played || warned) << run.output;
+  if (played) {
+    EXPECT_TRUE(run.WaitTraced("present", 30)) << run.output;
+  }
+  EXPECT_EQ(run.Interrupt(60), played ? 0 : 255) << run.output;
+  EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+}
+
+// The trace goes to a descriptor that was open when the program started.
+// One that is not is never written (the program opens descriptors of its own,
+// such as its display's connection, where the lines would be taken as data):
+// the variable is ignored with a warning.
+TEST(Varn, TheTraceGoesOnlyToADescriptorOpenAtStart) {
+  {
+    Running run("", true);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_TRUE(run.WaitTraced("play", 60)) << run.output;
+    EXPECT_TRUE(run.WaitTraced("present", 30)) << run.output;
+    EXPECT_EQ(run.Interrupt(30), 0) << run.output;
+    EXPECT_EQ(run.output.find("VARN_TRACE_FD"), std::string::npos) << run.output;
+  }
+  test::Xvfb x(800, 600);
+  for (const char* fd : {"3", "4", "5", "6", "7", "x"}) {
+    SCOPED_TRACE(fd);
+    // With a display where there is one: the connection to it is one of the
+    // program's own descriptors.
+    Running run(x.display(), false, fd);
+    ASSERT_GT(run.pid, 0);
+    for (int i = 0; i < 60 && run.output.find("Loading music") == std::string::npos; ++i) {
+      usleep(100000);
+      run.Drain();
+    }
+    usleep(1000000);  // the show under way
+    // Ctrl-C ends the show (or the warning that a machine too busy to time
+    // the display gets, with its status).
+    const int status = run.Interrupt(30);
+    EXPECT_EQ(status, run.output.find("Unable to synchronize") == std::string::npos ? 0 : 255) << run.output;
+    EXPECT_NE(run.output.find("varn: VARN_TRACE_FD=" + std::string(fd) +
+                              " is not a descriptor open at start; nothing is traced"),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 }  // namespace

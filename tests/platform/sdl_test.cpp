@@ -1,14 +1,18 @@
 // The SDL machine on SDL's dummy video driver: the presenter's path, the
 // clock thread, exit statuses.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <SDL.h>
 
+#include "../xvfb.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -304,6 +308,110 @@ int stamps_program(int, char**) {
 
 TEST(SdlMachine, RetraceStampsAreTheCardsOwnEdges) {
   EXPECT_EQ(pc::sdl::run(0, nullptr, stamps_program, quiet()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's first size: the largest whole multiple of 320x240 that fits
+// the usable area, frame included, centred in it.
+TEST(SdlMachine, FirstWindowIsTheLargestWholeMultipleThatFits) {
+  using pc::sdl::Rect;
+  struct Case {
+    Rect usable;
+    pc::sdl::Borders frame;
+    Rect want;
+  };
+  const Case cases[] = {
+      {{0, 0, 800, 600}, {}, {80, 60, 640, 480}},
+      {{0, 0, 1920, 1080}, {}, {320, 60, 1280, 960}},
+      // A panel at the top and a window frame: 1280x960 no longer fits.
+      {{0, 40, 1920, 990}, {30, 2, 2, 2}, {480, 189, 960, 720}},
+      {{0, 0, 640, 480}, {}, {0, 0, 640, 480}},
+      {{0, 0, 959, 720}, {}, {159, 120, 640, 480}},
+      {{0, 0, 2560, 1440}, {}, {320, 0, 1920, 1440}},
+      // A second screen to the right, and one too small for even 1x.
+      {{1920, 0, 1024, 768}, {}, {1952, 24, 960, 720}},
+      {{0, 0, 300, 200}, {20, 1, 1, 1}, {1, 20, 320, 240}},
+      {{10, 10, 0, 0}, {}, {10, 10, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.usable.x << "," << c.usable.y << " " << c.usable.w << "x" << c.usable.h);
+    const Rect got = pc::sdl::first_window(c.usable, c.frame);
+    EXPECT_EQ(got, c.want) << got.x << "," << got.y << " " << got.w << "x" << got.h;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int placed_program(int, char**) {
+  set_mode(0x0013);
+  for (int i = 0; i < 10; ++i) pc::idle();
+  const pc::sdl::Rect r = pc::sdl::opened_window();
+  std::printf("window at %d,%d, %dx%d\n", r.x, r.y, r.w, r.h);
+  return r == pc::sdl::Rect{80, 60, 640, 480} ? 0 : 1;
+}
+
+// On a real X display of 800x600 the window opens at 2x, whole and centred.
+// In a child process: the display's libraries (D-Bus, the graphics driver)
+// keep blocks to the end, which the leak check of this process would report.
+TEST(SdlMachine, WindowOpensWholeOnASmallScreen) {
+  test::Xvfb x(800, 600);
+  if (x.display().empty()) GTEST_SKIP() << "no Xvfb";
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    pc::sdl::Options o = quiet();
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    const int status = pc::sdl::run(0, nullptr, placed_program, o);
+    std::fflush(stdout);
+    _exit(status);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the whole picture and loads the whole palette, as the end pictures
+// do on every frame; `shade` is colour 1's blue.
+void draw_picture(uint8_t shade) {
+  uint8_t* vga = pc::linear(pc::kVgaWindow, pc::kVgaWindowSize);
+  for (int i = 0; i < 64000; ++i) vga[i] = static_cast<uint8_t>(i % 7 == 0);
+  pc::outp(0x3C8, 0);
+  for (int c = 0; c < 256; ++c) {
+    pc::outp(0x3C9, 0), pc::outp(0x3C9, 0), pc::outp(0x3C9, c == 1 ? shade : 0);
+  }
+}
+
+int still_program(int, char**) {
+  set_mode(0x0013);
+  draw_picture(63);
+  if (!shown(0, 0, 0x0000FF, 320)) return 80;
+  // The same picture, redrawn every frame, is not uploaded again.
+  const uint64_t before = pc::sdl::uploads();
+  for (int i = 0; i < 30; ++i) {
+    draw_picture(63);
+    pc::wait_retrace(pc::retraces());
+  }
+  if (pc::sdl::uploads() != before) return 81;
+  // A change of the palette alone is.
+  draw_picture(32);
+  if (!shown(0, 0, 0x000082, 320)) return 82;
+  if (pc::sdl::uploads() == before) return 83;
+  return 0;
+}
+
+TEST(SdlMachine, AStillPictureIsNotUploadedAgain) {
+  EXPECT_EQ(pc::sdl::run(0, nullptr, still_program, quiet()), 0);
 }
 
 }  // namespace
