@@ -101,6 +101,7 @@ struct Tick {
   scan::Holes holes;
   scan::Pop pop;
   double change = 0;       // share changed from the tick before
+  double moving = 0;       // share of pixels in motion since the tick before
   double black = 0;        // share of pure black
   int64_t accent = 0;      // pixels of colours 240-255
 };
@@ -195,6 +196,7 @@ std::vector<Tick> RunShow(const Mode& mode, uint64_t from, uint64_t to, int* sta
         t.change = SceneChangeShare(lastIndex.data(), shownIndex.data(), n);
       else
         t.change = scan::ChangedShare(rgb[1].data(), rgb[2].data(), n);
+      t.moving = scan::MovingShare(rgb[1].data(), rgb[2].data(), n);
       // The tick before is now between two neighbours.
       Tick* before = ticks.size() >= 2 && ticks[ticks.size() - 2].tick + 2 == now ? &ticks[ticks.size() - 2] : nullptr;
       if (before && rgb[0].size() == rgb[1].size() && before->section == section && prev->section == section)
@@ -407,11 +409,11 @@ Report Analyse(const Mode& mode, const std::vector<Tick>& ticks) {
 }
 
 std::string Table(const std::vector<Tick>& ticks) {
-  std::string s = "tick\tsection\tframe\tpalette\twidth\theight\tholes\thole_blobs\tpop\tchange\tblack\taccent\n";
+  std::string s = "tick\tsection\tframe\tpalette\twidth\theight\tholes\thole_blobs\tpop\tchange\tmoving\tblack\taccent\n";
   for (const Tick& t : ticks)
-    s += Format("%llu\t%s\t%d\t%d\t%d\t%d\t%lld\t%d\t%lld\t%.4f\t%.4f\t%lld\n", static_cast<unsigned long long>(t.tick),
+    s += Format("%llu\t%s\t%d\t%d\t%d\t%d\t%lld\t%d\t%lld\t%.4f\t%.4f\t%.4f\t%lld\n", static_cast<unsigned long long>(t.tick),
                 kSectionNames[t.section], t.frame, t.palette, t.width, t.height, static_cast<long long>(t.holes.pixels),
-                t.holes.blobs, static_cast<long long>(t.pop.area), t.change, t.black, static_cast<long long>(t.accent));
+                t.holes.blobs, static_cast<long long>(t.pop.area), t.change, t.moving, t.black, static_cast<long long>(t.accent));
   return s;
 }
 

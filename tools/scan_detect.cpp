@@ -159,6 +159,19 @@ double ChangedShare(const uint32_t* a, const uint32_t* b, int64_t n) {
   return static_cast<double>(changed) / static_cast<double>(n);
 }
 
+double MovingShare(const uint32_t* a, const uint32_t* b, int64_t n) {
+  if (n <= 0) return 0;
+  constexpr int kStep = 24;
+  int64_t moving = 0;
+  for (int64_t i = 0; i < n; i++) {
+    int most = 0;
+    for (int shift : {16, 8, 0})
+      most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    moving += most > kStep;
+  }
+  return static_cast<double>(moving) / static_cast<double>(n);
+}
+
 int64_t BlackPixels(const uint32_t* rgb, int64_t n) {
   int64_t black = 0;
   for (int64_t i = 0; i < n; i++) black += (rgb[i] & 0xFFFFFF) == 0;

@@ -64,6 +64,10 @@ Pop FindPop(const uint32_t* before, const uint32_t* mid, const uint32_t* after, 
 // The share of pixels (0 to 1) that differ between two colour frames.
 double ChangedShare(const uint32_t* a, const uint32_t* b, int64_t n);
 
+// The share of pixels (0 to 1) where a channel moves by more than 24 of 255:
+// how much of the picture is in motion, finer than a cut's measure.
+double MovingShare(const uint32_t* a, const uint32_t* b, int64_t n);
+
 // How many pixels of a frame are pure black (0x000000).
 int64_t BlackPixels(const uint32_t* rgb, int64_t n);
 
