@@ -175,6 +175,25 @@ void Knot(Object& ob) {
   (void)quads;
 }
 
+// The doors that the script takes away are fields of light in the
+// chapter's accent, so that their going reads as a field switched off, not
+// as a wall that vanishes: the lamp glow's bright middle is spread over the
+// face, brightest at its centre.
+void Field(Poly& p) {
+  float lo[2] = {p.c[0].u, p.c[0].v}, hi[2] = {lo[0], lo[1]};
+  for (auto& cn : p.c)
+    for (int k = 0; k < 2; k++) {
+      const float x = k ? cn.v : cn.u;
+      lo[k] = std::min(lo[k], x), hi[k] = std::max(hi[k], x);
+    }
+  p.mat = 31;
+  for (auto& cn : p.c)
+    for (int k = 0; k < 2; k++) {
+      float& x = k ? cn.v : cn.u;
+      x = 0.3f + 0.4f * (hi[k] > lo[k] ? (x - lo[k]) / (hi[k] - lo[k]) : 0.5f);
+    }
+}
+
 // The machine and gear halls' light: a band of round lamps in the
 // chapter's accent round the walls, every other cell of one row, and four in
 // the ceiling. They are the room's own cells in another material, so
@@ -431,12 +450,13 @@ Part1 BuildPart1() {
     // edges jumped sideways for a tick.
     for (auto& p : G.polys)
       if (p.mat == r.floorMat && p.c.size() == 4) std::rotate(p.c.begin(), p.c.begin() + 1, p.c.end());
-    // The double door to the knot chamber, closed until the camera comes.
-    G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
-                kTagGalleryDoor);
-    G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370.25f, 200}, {1205.5f, 370.25f, 280}, {1205.5f, 330, 280}}, 12, 40,
-                kTagGalleryDoor);
-    // Their far sides, seen from the knot chamber once they have closed, in
+    // The field across the doorway to the knot chamber, on until the camera
+    // comes; behind it, the chamber's bronze doors.
+    Field(G.AddPlanar({{1205.5f, 290, 200}, {1205.5f, 330, 200}, {1205.5f, 330, 280}, {1205.5f, 290, 280}}, 12, 40,
+                      kTagGalleryDoor));
+    Field(G.AddPlanar({{1205.5f, 330, 200}, {1205.5f, 370.25f, 200}, {1205.5f, 370.25f, 280}, {1205.5f, 330, 280}}, 12,
+                      40, kTagGalleryDoor));
+    // The doors, seen from the knot chamber once they have closed, in
     // the plane of the doorway: set back into the gallery, they left a strip
     // of its floor in front of them, for which the whole floor cell was drawn
     // over them. A leaf each, on the floor's and ceiling's corners: whole,
@@ -1030,7 +1050,7 @@ Part1 BuildPart1() {
           std::vector<V3> sp{{xa - 1, 191, a.z + 2}, {xb + 1, 191, a.z + 2}, {xb + 1, 191, a.z + 58}, {xa - 1, 191, a.z + 58}};
           std::vector<std::array<float, 2>> suv;
           for (auto& q : sp) suv.push_back({(xa - q.x) / 40, (q.z - a.z) / 40});
-          H.AddPoly(sp, suv, 5, kTagShutter);
+          Field(H.AddPoly(sp, suv, 5, kTagShutter));
         }
         if (pane && panes < 15) {
           // The panorama's own rasterizer rounds the corners to whole pixels
@@ -1101,8 +1121,8 @@ Part1 BuildPart1() {
     // sampled the other side's green line now and then.
     {
       const float in = 0.5f / 256;
-      H.AddPoly({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}},
-                {{{in, in}}, {{1 - in, in}}, {{1 - in, 3 - in}}, {{in, 3 - in}}}, 12, kTagHallDoor);
+      Field(H.AddPoly({{-315.5f, 390, 160}, {-315.5f, 350, 160}, {-315.5f, 350, 280}, {-315.5f, 390, 280}},
+                      {{{in, in}}, {{1 - in, in}}, {{1 - in, 3 - in}}, {{in, 3 - in}}}, 12, kTagHallDoor));
     }
     size_t outer = H.polys.size();
     Grid(H, {-316, 190, 160}, Y, Z, 280, 240, 7, 4, 69, 80, {{1, 0, 3, 2}, {4, 0, 5, 2}});
@@ -1282,8 +1302,8 @@ Part1 BuildPart1() {
       {{1380, 330, 262}, 0, 1150, 2250}, {{1300, 330, 262}, 0, 1150, 2250},
       {{1330, 290, 240}, 1, 1150, 2250}, {{1330, 370, 240}, 1, 1150, 2250},
       {{1125, 260, 300}, 1, 2150, 2700}, {{1125, 400, 300}, 1, 2150, 2700},
-      {{1000, 330, 300}, 0, 2450, 3250}, {{880, 330, 300}, 0, 2450, 3250},
-      {{760, 330, 300}, 0, 2450, 3250},  {{900, 330, 210}, 3, 0, 0},
+      {{985, 410, 306}, 0, 2450, 3250},  {{880, 410, 306}, 0, 2450, 3250},
+      {{775, 410, 306}, 0, 2450, 3250},  {{900, 330, 210}, 3, 0, 0},
       {{650, 230, 330}, 2, 3150, 4150},  {{650, 430, 330}, 2, 3150, 4150},
       {{480, 430, 200}, 1, 3150, 4150},  {{700, 200, 300}, 2, 3150, 4150},
       {{285, 310, 278}, 1, 4650, 5300},  {{285, 310, 210}, 3, 0, 0},
@@ -1442,6 +1462,17 @@ Part1 BuildPart1() {
   auto W = [&](int f, V3 e, V3 t, float fov, float roll = 0) { path.w.push_back({f, e, t, fov, roll}); };
   // A cut: the camera jumps to this key from the one before.
   auto Cut = [&](int f, V3 e, V3 t, float fov, float roll = 0) { path.w.push_back({f, e, t, fov, roll, true}); };
+  // A cut to another room at frame f: the old shot's last key and the new
+  // shot's first, each looking along its own way at one distance. The tick
+  // between them shows the engine's mean of the two keys, the eye half way
+  // between, looking between the two ways: the eyes are chosen so that this
+  // point lies inside the new room, and the tick shows the new room in its
+  // own palette, not the old one's walls in the new colours.
+  auto Jump = [&](int f, V3 e0, V3 d0, V3 e1, V3 d1, float fov) {
+    const float dist = 80;
+    W(f - 1, e0, e0 + Norm(d0) * dist, fov);
+    Cut(f, e1, e1 + Norm(d1) * dist, fov);
+  };
   {
     // Opening: the emblem, then pull back into the hall.
     V3 t0{1755.755f, 329.579f, 239.098f};
@@ -1452,27 +1483,25 @@ Part1 BuildPart1() {
     W(520, {1640, 300, 236}, {1655, 370, 208}, 1.45f, 0.05f);
     W(760, {1628, 350, 240}, {1585, 315, 212}, 1.40f, -0.04f);
     W(980, {1590, 330, 236}, {1530, 330, 236}, 1.30f);
-    // (A unit lower, the carpet's end along the screen's bottom row came
-    // back for one tick after it had left.)
-    W(1100, {1545, 330, 239}, {1505, 330, 237}, 1.25f);
-    W(1160, {1500, 330, 240}, {1450, 330, 240}, 1.25f);
-    // Gallery: a look in from the corridor, then a cut in through its door
-    // along the same line of sight as its palette comes in.
-    W(1200, {1490, 343, 241}, {1390, 312, 238}, 1.28f);
-    Cut(1201, {1445, 330, 240}, {1390, 312, 238}, 1.28f);
-    W(1300, {1420, 304, 242}, {1360, 290, 236}, 1.30f);
+    // The tram crosses the corridor beyond the door, seen from the hall,
+    // and the gallery comes in with its palette on a cut from the hall deep
+    // into it: far off down the corridor, the gallery is only a small
+    // window in the frame when its colours change.
+    W(1100, {1650, 362, 252}, {1505, 330, 234}, 1.28f);
+    Jump(1201, {1592, 332, 240}, {-1, -0.04f, -0.01f}, {1272, 322, 242}, {-1, -0.1f, -0.02f}, 1.30f);
+    W(1300, {1290, 292, 246}, {1250, 380, 238}, 1.30f);
     W(1550, {1360, 280, 245}, {1300, 380, 240}, 1.45f, 0.04f);
     // Back to the east end for the length of the hall with the
-    // bronze doors far off. The gallery's second palette comes in with a
-    // cut in to them along the same line of sight (the tick between the
-    // two keys shows the eye half way, so the look must not turn). Then on
+    // doors far off. The gallery's second palette comes in with a cut down
+    // low by the south wall, the doors still in view, so that the new
+    // colours come with a new view. Then on
     // to them, in full view, far enough to see them whole, round to the
     // hall's north side as they open, so that the knot shows through them
     // and the long hall's door beyond it does not.
     W(1680, {1425, 300, 250}, {1330, 350, 244}, 1.35f);
     W(1800, {1436, 292, 246}, {1205, 330, 238}, 1.30f);
-    Cut(1801, {1343.6f, 307.2f, 242.8f}, {1205, 330, 238}, 1.30f);
-    W(1930, {1322, 328, 240}, {1205, 331, 242}, 1.22f);
+    Cut(1801, {1298, 276, 222}, {1205, 330, 250}, 1.30f);
+    W(1930, {1290, 302, 238}, {1205, 331, 242}, 1.22f);
     W(2050, {1312, 362, 244}, {1205, 330, 240}, 1.20f);
     W(2125, {1300, 388, 246}, {1205, 330, 241}, 1.20f);
     W(2240, {1270, 395, 250}, {1130, 330, 252}, 1.25f);
@@ -1484,24 +1513,24 @@ Part1 BuildPart1() {
     Cut(2241, {1192, 359, 251}, {1130, 330, 252}, 1.25f);
     W(2310, {1172, 394, 262}, {1125, 330, 252}, 1.20f);
     W(2390, {1140, 404, 258}, {1118, 330, 250}, 1.25f);
-    W(2500, {1150, 390, 255}, {975, 408, 248}, 1.35f);
-    Cut(2501, {1012, 404, 256}, {880, 410, 240}, 1.35f);
-    // Long hall: along the aisle between its columns, the eye going from
-    // the frieze on one wall to the one on the other, up to the level of the
-    // frieze, then down to the door at the far end.
-    W(2620, {990, 418, 262}, {900, 372, 274}, 1.35f);
-    W(2760, {955, 404, 256}, {875, 449, 272}, 1.40f);
-    W(2900, {925, 410, 272}, {845, 411, 282}, 1.40f);
-    W(3030, {885, 411, 258}, {790, 406, 244}, 1.40f);
-    W(3090, {870, 408, 249}, {780, 410, 242}, 1.40f);
-    // Machine hall: its door seen from the long hall, then a cut in along
-    // the same line as its palette comes in.
-    W(3172, {850, 410, 250}, {640, 395, 235}, 1.45f);
-    Cut(3173, {712, 440, 300}, {600, 330, 180}, 1.30f);
+    Jump(2501, {1150, 390, 255}, {-175, 18, -7}, {905, 414, 246}, {-1, -0.1f, -0.05f}, 1.35f);
+    // Long hall: low down the aisle past the south columns, rising to the
+    // frieze at the far end and the machine hall's door beyond, then
+    // drawing back high down the length of the hall between its columns and
+    // under its swaying lanterns, the look kept on the door (turned round in
+    // the narrow hall, the view was a wall filling the frame), and in again.
+    W(2600, {852, 401, 231}, {760, 380, 258}, 1.40f);
+    W(2720, {838, 416, 264}, {745, 440, 290}, 1.40f);
+    W(2840, {830, 402, 264}, {735, 410, 254}, 1.45f);
+    W(2960, {935, 398, 260}, {835, 406, 252}, 1.45f);
+    W(3070, {930, 412, 258}, {830, 405, 250}, 1.40f);
+    // Machine hall: its door seen from the long hall, then a cut into the
+    // hall, high by its far side.
+    Jump(3173, {840, 410, 250}, {-1, -0.05f, -0.08f}, {586, 430, 295}, {-0.3f, -1, -0.5f}, 1.45f);
     // The tram crosses the hall (frames 3300-3480): the camera watches it
     // go by, then looks down the shaft and goes down to circle the great
     // gear close.
-    W(3260, {680, 400, 232}, {560, 300, 185}, 1.50f);
+    W(3260, {650, 402, 240}, {550, 310, 185}, 1.50f);
     W(3390, {655, 385, 215}, {520, 370, 178}, 1.50f);
     W(3500, {640, 330, 228}, {525, 520, 180}, 1.55f);
     W(3650, {640, 410, 250}, {585, 340, 120}, 1.65f, 0.04f);
@@ -1536,12 +1565,12 @@ Part1 BuildPart1() {
     // the screen to beside the eye is cut at the near plane into a corner
     // too far out for the panorama's scan, and is lost.
     {
-      const V3 e{345, 330, 236}, t{265, 305, 262}, back{46, -12, -2};
-      W(4733, e + back, t + back, 1.35f);
-      Cut(4734, e, t, 1.35f);
+      // Drawn back down the passage, the ring is a window in its frame when
+      // its palette comes in, and the cut lands in the middle of it.
+      Jump(4734, {410, 312, 228}, {-1, 0, 0.45f}, {290, 336, 240}, {-80, -25, 26}, 1.35f);
     }
     W(4850, {305, 351, 250}, {225, 290, 262}, 1.45f);
-    W(4980, {262, 340, 254}, {215, 262, 262}, 1.50f);
+    W(4980, {263, 341, 254}, {215, 262, 262}, 1.50f);
     W(5090, {252, 300, 246}, {192, 322, 250}, 1.45f);
     W(5200, {244, 322, 239}, {191, 306, 237}, 1.45f);
     Cut(5201, {205, 310, 232}, {150, 300, 232}, 1.45f);
@@ -1608,8 +1637,10 @@ Part1 BuildPart1() {
     // wall is skipped whole and the pixel showed the void.)
     W(7215, {-215, 305, 290}, {-130, 345, 285}, 1.29f);
     W(7300, {-225, 298, 262}, {-210, 212, 250}, 1.35f);
+    // The arch is taken on its middle, the look straight through it, so
+    // that neither side grazes the lens.
     W(7400, {-247.9184f, 274.5714f, 219.3469f}, {-281.0204f, 285.9184f, 206.9388f}, 1.45f);
-    W(7450, {-260, 330, 230}, {-330, 290, 200}, 1.45f);
+    W(7470, {-300, 266, 212}, {-400, 258, 190}, 1.42f);
     // Through the arch and low along the channel to the cascade, up beside
     // it to the outlet, then, high by the west wall (where the hall's wall
     // stays out of view while the look swings past north), round to the
@@ -1619,7 +1650,7 @@ Part1 BuildPart1() {
     // arch is in view the eye stays south of it: from the north the hall's
     // window band showed through it far off and edge-on, a few pixels wide,
     // its panes' edges cracked.
-    W(7620, {-300, 262, 196}, {-400, 250, 180}, 1.40f);
+    W(7580, {-390, 260, 194}, {-490, 250, 180}, 1.40f);
     W(7740, {-470, 258, 190}, {-553, 250, 232}, 1.40f);
     W(7805, {-470, 296, 226}, {-600, 235, 310}, 1.40f);
     // The turn from the outlet round past north is not hurried, and the
@@ -1629,7 +1660,7 @@ Part1 BuildPart1() {
     // Then high in the south-west corner, the look over the room to the
     // north-east with the arch's north side in view, gliding east along the
     // south wall toward the arch.
-    W(7880, {-460, 300, 262}, {-540, 500, 225}, 1.45f);
+    W(7880, {-460, 300, 262}, {-530, 470, 318}, 1.45f);
     W(7930, {-490, 228, 278}, {-360, 380, 190}, 1.50f);
     W(8060, {-480, 214, 298}, {-340, 340, 200}, 1.50f);
     W(8170, {-420, 218, 290}, {-316, 300, 200}, 1.45f);
@@ -1646,16 +1677,18 @@ Part1 BuildPart1() {
     // stays out of the frame (the window band through it showed its panes'
     // edges cracked), far enough back not to magnify the door.
     W(8260, {-440, 235, 285}, {-475, 330, 150}, 1.50f);
-    W(8360, {-395, 265, 255}, {-545, 280, 245}, 1.50f);
-    W(8460, {-400, 290, 245}, {-549, 277, 255}, 1.60f);
+    // Down to the water and low along it to the falls' foot, then up the
+    // falls to the outlet and back, high, over the whole room.
+    W(8360, {-450, 262, 180}, {-555, 252, 205}, 1.50f);
+    W(8460, {-500, 258, 232}, {-555, 250, 298}, 1.55f);
     // Then backing away north-east with the falls and the channel across
     // the room in view, a turn past the north wall with the look raised to
     // the band of runes round the room's north-west corner (lower down the
     // turn showed nothing but plain wall; higher, half the frame was bare
     // ceiling), and to the door only a little
     // before it opens: a long stare at the shut door was dull.
-    W(8560, {-400, 310, 250}, {-549, 265, 252}, 1.60f);
-    W(8680, {-395, 340, 262}, {-555, 255, 238}, 1.55f);
+    W(8560, {-490, 268, 300}, {-555, 250, 332}, 1.55f);
+    W(8680, {-410, 330, 318}, {-530, 250, 236}, 1.55f);
     W(8830, {-430, 300, 252}, {-455, 420, 292}, 1.45f);
     W(8905, {-440, 389, 224}, {-316, 389, 221}, 1.07f);
     // Back through the door into the hall once it has opened, to the window
@@ -1671,9 +1704,12 @@ Part1 BuildPart1() {
     // little enough, that the wall under the window band fills the bottom of
     // the frame: at 640x400 a pane reaching the frame's bottom shows the
     // panorama's last row, a flat grey band, under its clouds.
-    W(9400, {-150, 360, 272}, {-135, 190, 290}, 1.40f);
-    W(9610, {-137, 338, 270}, {-135, 190, 287}, 1.40f);
-    W(9700, {-135, 328, 270}, {-135, 190, 287}, 1.40f);
+    // An arc across the hall in front of the window, closing in, so that
+    // the field is seen from the side of the room before it faces it.
+    W(9380, {-70, 332, 264}, {-135, 190, 290}, 1.40f);
+    W(9500, {-110, 356, 270}, {-135, 190, 289}, 1.40f);
+    W(9610, {-175, 332, 270}, {-135, 190, 287}, 1.40f);
+    W(9700, {-140, 318, 270}, {-135, 190, 287}, 1.40f);
   }
   path.Bake(kFrames1, &S.cam, &S.axes);
   return P;

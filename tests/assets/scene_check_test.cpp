@@ -805,6 +805,44 @@ TEST(SceneFiles, StaticHallsDoNotOverlapInAPlane) {
   EXPECT_EQ(fights, 0);
 }
 
+// The tick between a cut's two shots shows the engine's mean of their keys.
+// Where a chapter comes in with a cut to another room, that eye lies inside
+// the new room, so that the tick shows the new room in the new palette and
+// not the old room's walls.
+TEST(SceneRoles, TheTickBetweenACutsShotsLooksFromTheNewRoom) {
+  NEED_SCENES();
+  const Scene& s = One();
+  struct Case {
+    const char* room;
+    int frame;  // the new shot's first frame, where the palette changes
+    float lo[3], hi[3];
+    bool round;  // the ring: inside the circle through lo and hi's box
+  };
+  const Case cases[] = {
+      {"gallery", 1201, {1205, 250, 200}, {1445, 410, 280}, false},
+      {"long hall", 2501, {725, 370, 200}, {1045, 450, 320}, false},
+      {"machine hall", 3173, {445, 170, 160}, {725, 490, 360}, false},
+      {"observation ring", 4734, {205, 230, 200}, {365, 390, 295}, true},
+  };
+  for (const Case& c : cases) {
+    float cam[12], ax[12];
+    for (int i = 0; i < 12; i++) {
+      cam[i] = (s.keys[s.camTrack][c.frame - 1].m[i] + s.keys[s.camTrack][c.frame].m[i]) * 0.5f;
+      ax[i] = (s.keys[s.axesTrack][c.frame - 1].m[i] + s.keys[s.axesTrack][c.frame].m[i]) * 0.5f;
+    }
+    const float eye[3] = {cam[3] - ax[2] * cam[0], cam[7] - ax[6] * cam[0], cam[11] - ax[10] * cam[0]};
+    const float margin = 2;
+    bool inside = true;
+    for (int k = 0; k < 3; k++) inside = inside && eye[k] > c.lo[k] + margin && eye[k] < c.hi[k] - margin;
+    if (c.round) {
+      const float cx = (c.lo[0] + c.hi[0]) / 2, cy = (c.lo[1] + c.hi[1]) / 2, r = (c.hi[0] - c.lo[0]) / 2;
+      inside = inside && std::hypot(eye[0] - cx, eye[1] - cy) < r - margin;
+    }
+    EXPECT_TRUE(inside) << c.room << " at frame " << c.frame << ": the eye between the shots is at " << eye[0] << ", "
+                        << eye[1] << ", " << eye[2];
+  }
+}
+
 TEST(SceneRoles, EventPolygonsAreSeenWhenTheScriptNamesThem) {
   NEED_SCENES();
   struct Event {

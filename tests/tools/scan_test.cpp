@@ -103,6 +103,12 @@ TEST(ScanDetect, ChangeBlackAndColourCounts) {
   EXPECT_EQ(scan::ChangedShare(a.data(), cut.data(), kW * kH), 0.5);
   EXPECT_EQ(scan::BlackPixels(a.data(), kW * kH), kW * kH / 2);
   EXPECT_EQ(scan::BlackPixels(faded.data(), kW * kH), 0);
+  // Motion counts a channel that moves by more than 24, either way, in any
+  // channel; a palette fade of 16 is no motion.
+  const std::vector<uint32_t> still = {0x101010, 0x202020, 0x303030, 0x404040, 0x505050, 0x606060};
+  const std::vector<uint32_t> moved = {0x202020, 0x202039, 0x303038, 0x274040, 0x506850, 0x606060};
+  EXPECT_DOUBLE_EQ(scan::MovingShare(still.data(), moved.data(), 6), 2.0 / 6);
+  EXPECT_DOUBLE_EQ(scan::MovingShare(moved.data(), still.data(), 6), 2.0 / 6);
   const std::vector<uint8_t> index = {0, 239, 240, 247, 255, 1};
   EXPECT_EQ(scan::ColourPixels(index.data(), 6, 240, 255), 3);
 }
