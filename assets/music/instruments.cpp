@@ -303,10 +303,10 @@ std::vector<xm::Instrument> make_instruments() {
   v.push_back(instrument("kick", one_shot("kick", kick(), 0.95)));
   v.push_back(instrument("snare", one_shot("snare", snare(), 0.85)));
   xm::Sample closed = one_shot("closed hat", hat(0.12, 0.02, 101), 0.6);
-  closed.panning = 150;
+  closed.panning = 168;
   v.push_back(instrument("closed hat", closed));
   xm::Sample open = one_shot("open hat", hat(0.6, 0.16, 103), 0.55);
-  open.panning = 110;
+  open.panning = 88;
   v.push_back(instrument("open hat", open));
 
   xm::Instrument bass = instrument("bass", looped("bass", bass_cycle(), 0.9));
@@ -331,16 +331,23 @@ std::vector<xm::Instrument> make_instruments() {
   // The delay line of 64 points and a half: a little flat without this.
   xm::Sample p = one_shot("pluck", pluck(), 0.8, 12);
   p.finetune = 17;
-  p.panning = 96;
+  p.panning = 72;
   v.push_back(instrument("pluck", p));
   xm::Sample b = one_shot("bell", bell(), 0.8, 12);
-  b.panning = 168;
+  b.panning = 184;
   v.push_back(instrument("bell", b));
 
-  v.push_back(instrument("tom", one_shot("tom", tom(), 0.9)));
-  v.push_back(instrument("crash", one_shot("crash", crash(), 0.7)));
+  // Off-centre like a kit seen from the stool: toms left, crash right.
+  xm::Sample tm = one_shot("tom", tom(), 0.9);
+  tm.panning = 104;
+  v.push_back(instrument("tom", tm));
+  xm::Sample cr = one_shot("crash", crash(), 0.7);
+  cr.panning = 144;
+  v.push_back(instrument("crash", cr));
   v.push_back(instrument("riser", one_shot("riser", riser(), 0.7)));
-  v.push_back(instrument("clap", one_shot("clap", clap(), 0.8)));
+  xm::Sample cl = one_shot("clap", clap(), 0.8);
+  cl.panning = 112;
+  v.push_back(instrument("clap", cl));
   v.push_back(instrument("impact", one_shot("impact", impact(), 0.9)));
   xm::Sample st = one_shot("stab", stab(), 0.7);
   st.finetune = 2;

@@ -325,7 +325,13 @@ std::vector<int> close_chord(const Chord& c, int octave = 4) {
 void pad_chord(Song& s, int row, const Chord& c, int volume, int length, int ins = music::kPad) {
   const std::vector<int> notes = close_chord(c);
   const int channels[3] = {cPad1, cPad2, cPad3};
-  for (int i = 0; i < 3; i++) s.note(row, channels[i], notes[size_t(i)], ins, volume, length);
+  // The chord spread across the stereo field: low tone left, high tone right.
+  // A new instrument resets the channel's panning, so each note sets it again.
+  const uint8_t pans[3] = {0x40, 0x80, 0xc0};
+  for (int i = 0; i < 3; i++) {
+    s.note(row, channels[i], notes[size_t(i)], ins, volume, length);
+    if (pans[i] != 0x80 && s.at(row, channels[i]).effect == 0) s.effect(row, channels[i], '8', pans[i]);
+  }
 }
 
 // Pads from `row` for `rows` rows, a new chord wherever the harmony changes.
@@ -394,7 +400,7 @@ int parse_note(const std::string& t) {
 }
 
 // Writes a melody on the lead channel, and its echo three rows later, softer
-// and panned aside. `bars` cuts it short (0: whole).
+// and panned to the right, away from the arpeggio. `bars` cuts it short (0: whole).
 void melody(Song& s, int row, const std::string& text, int volume, int transpose = 0, bool echo = true,
             int ins = music::kLead, int bars = 0) {
   std::istringstream in(text);
@@ -410,7 +416,7 @@ void melody(Song& s, int row, const std::string& text, int volume, int transpose
       s.note(row, cLead, n, ins, volume);
       if (echo) {
         s.note(row + 3, cEcho, n, ins, volume * 2 / 5);
-        s.effect(row + 3, cEcho, '8', 0x48);
+        s.effect(row + 3, cEcho, '8', 0xb8);
       }
     }
     row++;

@@ -3,7 +3,10 @@
 #include <xmp.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fake_machine.h"
@@ -105,6 +108,61 @@ TEST(Music, PlaysThroughTheLibraryWithSyncAtPartOne) {
   EXPECT_TRUE(MIDASclose());
   midas_test::capture_audio(false);
   midas_test::set_machine(nullptr);
+}
+
+// The rhythm section and the lead hold the middle; the rest is panned, so
+// the song has a stereo image rather than the same signal on both sides.
+TEST(Music, KeepsTheRhythmAndLeadCentredAndSpreadsTheRest) {
+  std::vector<uint8_t> b = read_music();
+  ASSERT_FALSE(b.empty()) << VARN_MUSIC_FILE;
+  xmp_context c = xmp_create_context();
+  ASSERT_EQ(xmp_load_module_from_memory(c, b.data(), long(b.size())), 0);
+  xmp_module_info mi;
+  xmp_get_module_info(c, &mi);
+  int off_centre = 0, left = 0, right = 0;
+  for (int i = 0; i < mi.mod->ins; i++) {
+    const std::string name = mi.mod->xxi[i].name;
+    ASSERT_GT(mi.mod->xxi[i].nsm, 0) << name;
+    const int pan = mi.mod->xxi[i].sub[0].pan;
+    if (name == "kick" || name == "snare" || name == "bass" || name == "lead") {
+      EXPECT_EQ(pan, 128) << name;
+    }
+    off_centre += pan != 128;
+    left += pan < 128;
+    right += pan > 128;
+  }
+  EXPECT_GE(off_centre, 4);
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, 0);
+
+  // The whole song once through as the show's player mixes it: the side
+  // signal (left minus right) must carry a real share of the level, and
+  // the panning must not push anything into clipping.
+  ASSERT_EQ(xmp_start_player(c, 48000, 0), 0);
+  xmp_set_player(c, XMP_PLAYER_INTERP, XMP_INTERP_SPLINE);
+  double all = 0, side = 0;
+  uint64_t frames = 0, clipped = 0;
+  xmp_frame_info fi;
+  while (xmp_play_frame(c) == 0) {
+    xmp_get_frame_info(c, &fi);
+    if (fi.loop_count > 0) break;
+    const int16_t* s = static_cast<const int16_t*>(fi.buffer);
+    for (int i = 0; i + 1 < fi.buffer_size / 2; i += 2) {
+      const double l = s[i], r = s[i + 1];
+      all += l * l + r * r;
+      side += (l - r) * (l - r);
+      clipped += std::abs(s[i]) >= 32767;
+      clipped += std::abs(s[i + 1]) >= 32767;
+      frames++;
+    }
+  }
+  xmp_end_player(c);
+  xmp_release_module(c);
+  xmp_free_context(c);
+  ASSERT_GT(frames, uint64_t(48000) * 300);
+  const double db = 10 * std::log10(side / frames / (all / (2.0 * frames)));
+  EXPECT_GT(db, -12.0) << "side against overall, dB";
+  EXPECT_EQ(clipped, 0u);
 }
 
 }  // namespace
