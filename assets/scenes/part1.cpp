@@ -1032,6 +1032,12 @@ Part1 BuildPart1() {
     };
     jamb({{45, 430, 200}, {45, 410, 200}, {45, 410, 280}, {45, 430, 280}, {45, 430, 220}});
     jamb({{45, 370, 200}, {45, 350, 200}, {45, 350, 220}, {45, 350, 280}, {45, 370, 280}});
+    // From the waterworks, with the door shut, the north-west corner's
+    // bottom wall cell and floor cell lie behind the waterworks' east wall,
+    // which reaches a unit past the corner and so sorts farther: let in by
+    // a pixel of a joint, the painter's order drew them whole over that
+    // wall, and they came and went with those pixels.
+    P.unseen.push_back({{r.lo.x - 0.5f, r.hi.y - 40.5f, r.lo.z - 0.5f}, {r.lo.x + 40.5f, r.hi.y + 0.5f, r.lo.z + 60.5f}, 7500, 8950, 1});
     // Window panes in the south wall: 7 x 3 cells make 15 panes and a shutter row.
     int panes = 0;
     for (int j = 1; j < 4; j++)

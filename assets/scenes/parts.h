@@ -21,13 +21,14 @@ struct Part1 {
   V3 emitter;        // object 1's emitter point (local coordinates)
   int liftObject;    // the object whose stream takes the remaining bytes
   Key liftA, liftB;  // its two resting keys
-  // Faces of object 0 lying wholly inside a box that the camera cannot see
+  // Faces of an object lying wholly inside a box that the camera cannot see
   // on frames [first, last] (a room left behind a wall): kept out of the
   // visible sets there, where a pixel-row crack along a joint of the nearer
   // wall could let one in and the painter's order then drew all of it.
   struct Unseen {
     V3 lo, hi;
     int first, last;
+    int object = 0;
   };
   std::vector<Unseen> unseen;
 };

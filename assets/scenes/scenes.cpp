@@ -763,12 +763,14 @@ void BuildOne(Generated& g) {
     }
     // Faces in rooms the camera cannot see into on those frames.
     {
-      const Object& o0 = s.objects[0];
-      for (int i = 0; i < int(o0.polys.size()); i++)
-        for (auto& u : p1.unseen) {
+      const auto firstPoly = FirstPolys(s);
+      for (auto& u : p1.unseen) {
+        const Object& ob = s.objects[size_t(u.object)];
+        for (int k = 0; k < int(ob.polys.size()); k++) {
+          const int i = firstPoly[size_t(u.object)] + k;
           bool inside = true;
-          for (auto& c : o0.polys[size_t(i)].c) {
-            const V3& v = o0.verts[size_t(c.vi)];
+          for (auto& c : ob.polys[size_t(k)].c) {
+            const V3& v = ob.verts[size_t(c.vi)];
             inside = inside && v.x >= u.lo.x && v.x <= u.hi.x && v.y >= u.lo.y && v.y <= u.hi.y &&
                      v.z >= u.lo.z && v.z <= u.hi.z;
           }
@@ -786,6 +788,7 @@ void BuildOne(Generated& g) {
             if (auto h = hidden.find(t); h != hidden.end()) drop(h->second);
           }
         }
+      }
     }
     // Polygon 720 is hidden on three frames: what lies behind it shows then.
     {

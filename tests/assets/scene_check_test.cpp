@@ -537,6 +537,37 @@ TEST(VisibilityStreams, TheControlRoomsSouthWallStaysOutOnceTheEyeIsInTheBlobHal
   EXPECT_GT(found, 4);
 }
 
+// The blob hall's north-west corner (its north wall's bottom cell and the
+// floor cell beside it) lies behind the waterworks' east wall, which reaches
+// a unit past the corner and so sorts farther. Seen from the waterworks with
+// the door shut, a pixel of a joint let those faces in, and the painter's
+// order drew them whole over that wall, coming and going with the pixel.
+TEST(VisibilityStreams, TheBlobHallsNorthWestCornerStaysOutWhileTheEyeIsInTheWaterworks) {
+  NEED_SCENES();
+  const Scene& s = One();
+  const auto& sets = VisOne().sets;
+  int found = 0;
+  for (uint32_t p = s.objects[1].firstP; p < s.objects[1].firstP + s.objects[1].nP; p++) {
+    const PolyRec& pr = s.polys[p];
+    bool inCorner = true;
+    for (uint32_t k = 0; k < pr.nC; k++) {
+      uint32_t v = s.corners[pr.firstC + k].v;
+      float x = s.verts[3 * v], y = s.verts[3 * v + 1], z = s.verts[3 * v + 2];
+      inCorner = inCorner && x >= -315.5f && x <= -274.5f && y >= 429.5f && y <= 470.5f && z >= 159.5f && z <= 220.5f;
+    }
+    if (!inCorner) continue;
+    found++;
+    // (A face shown for a single tick is a filler behind the camera.)
+    auto in = [&](int t) { return std::binary_search(sets[t].begin(), sets[t].end(), uint16_t(p)); };
+    for (int t = 2 * 7500; t < 2 * 8950 + 1; t++)
+      if (in(t) && in(t + 1)) {
+        ADD_FAILURE() << "polygon " << p << " in the set at tick " << t;
+        break;
+      }
+  }
+  EXPECT_GE(found, 2);
+}
+
 TEST(SceneRoles, FixedNumbersOfSceneOne) {
   NEED_SCENES();
   const Scene& s = One();
