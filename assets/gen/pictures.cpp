@@ -1,6 +1,7 @@
 // The end pictures: stills of the show's world and the credits, painted in
 // true colour and reduced to each picture's own 256-colour palette (colour 0
-// black; in the last picture colour 0 is the sky, which the show turns red).
+// black; in the last picture colour 0 is a thin rim of the sun's last light,
+// which the show turns red).
 #include <array>
 #include <cstring>
 
@@ -459,46 +460,94 @@ Img PlanetStill() {
   return img;
 }
 
-// 7: the last picture, a sunset. Only the low sky over the clouds' edge is
-// colour 0: dark for the picture's first second, then the red that the
-// show sets colour 0 to for good, the afterglow behind the temple. The sky
-// above runs from the night's indigo through violet into crimson, and the
-// sun's last sliver sits on the clouds, so that the red comes in as the
-// sun's last light rather than as a wall.
+// 7: the last picture, a sunset. The sun is going under the cloud sea right
+// of the temple and the sky is already warm, indigo above to crimson at the
+// horizon. Colour 0 is only a thin, broken line of the sun's last light: the
+// undersides of dark cloud bars, the cloud sea's crest, the temple's sunward
+// edges and glints on the clouds below the sun. Every such pixel lies on the
+// edge of a dark silhouette, so while colour 0 is black it is part of the
+// dusk; when the show turns it red for good, those edges catch fire.
 Img Finale() {
   Img img;
-  const int band = 112, clouds = 150;
+  const int horizon = 150;
+  const float sunX = 258, sunY = 154, sunR = 11;
+  auto at = [](int x, int y) { return size_t(y) * W + x; };
+  std::vector<bool> dark(W * H, false);  // the silhouettes: cloud bars, sea, temple
   img.Each([&](int x, int y, Rgb& c) {
-    size_t i = size_t(y) * W + x;
-    img.zero[i] = y >= band && y < clouds;
-    float t = y / float(band);
-    const Rgb top{0.04f, 0.03f, 0.13f}, mid{0.30f, 0.06f, 0.30f}, low{0.88f, 0.06f, 0.05f};
-    c = t < 0.55f ? Mix(top, mid, SmoothStep(0.f, 0.55f, t)) : Mix(mid, low, SmoothStep(0.55f, 1.f, t));
-    // Thin streaks of cloud, lit from below as the sky reddens.
-    float n = Fbm2(x / 320.f, y / 200.f, 3, 24, 3, 977);
-    c = Mix(c, Rgb{1.f, 0.45f, 0.25f}, SmoothStep(0.58f, 0.8f, n) * t * t * 0.55f);
+    float t = y / float(horizon);
+    const Rgb top{0.04f, 0.03f, 0.13f}, mid{0.30f, 0.06f, 0.30f}, low{0.80f, 0.15f, 0.09f};
+    c = t < 0.5f ? Mix(top, mid, SmoothStep(0.f, 0.5f, t)) : Mix(mid, low, SmoothStep(0.5f, 1.f, t));
+    float d = std::hypot((x - sunX) / 2.5f, y - sunY);  // the sun's glow, wide along the horizon
+    c = Add(c, Scale(Rgb{0.45f, 0.2f, 0.04f}, std::exp(-d / 20.f)));
   });
-  // The sun's last sliver on the clouds, right of the temple.
+  // The sun's last sliver; the cloud sea covers the rest.
   img.Each([&](int x, int y, Rgb& c) {
-    float d = std::hypot(x - 258.f, y - 151.f);
-    if (d < 13 && y < clouds) {
-      c = Mix(Rgb{1.f, 0.55f, 0.15f}, Rgb{1.f, 0.92f, 0.6f}, 1 - d / 13);
-      img.zero[size_t(y) * W + x] = false;
+    float d = std::hypot(x - sunX, y - sunY);
+    if (d < sunR) c = Mix(Rgb{1.f, 0.6f, 0.2f}, Rgb{1.f, 0.93f, 0.65f}, 1 - d / sunR);
+  });
+  // Long thin cloud bars, dark against the sky, their undersides lit in
+  // broken stretches by the sun below them (more of it nearer the sun).
+  struct Bar {
+    float cx, cy, half, thick;
+  };
+  const Bar bars[] = {{60, 127, 52, 4.f},  {214, 121, 62, 3.5f}, {125, 138, 72, 3.f},
+                      {292, 137, 42, 3.f}, {28, 112, 36, 2.5f},  {252, 108, 46, 2.5f}};
+  for (int n = 0; n < 6; ++n) {
+    const Bar& b = bars[n];
+    for (int x = std::max(0, int(b.cx - b.half)); x <= std::min(W - 1, int(b.cx + b.half)); ++x) {
+      float u = (x - b.cx) / b.half;
+      float th = b.thick * (1 - u * u) * (0.6f + 0.8f * Fbm2(x / 320.f, n * 0.1f, 24, 2, 3, 981));
+      if (th < 1.f) continue;
+      int y0 = int(b.cy - th * 0.6f), y1 = int(b.cy + th * 0.4f);  // rows y0..y1
+      for (int y = y0; y <= y1; ++y) {
+        img.at(x, y) = Mix(Rgb{0.07f, 0.02f, 0.06f}, Rgb{0.14f, 0.03f, 0.06f}, float(y - y0) / float(y1 - y0 + 1));
+        dark[at(x, y)] = true;
+      }
+      float near = std::exp(-std::abs(x - sunX) / 90.f);
+      if (Fbm2(x / 320.f, n * 0.1f + 0.5f, 40, 2, 2, 983) > 0.62f - 0.22f * near) img.zero[at(x, y1)] = true;
     }
-  });
-  // Dark cloud sea, faint rim light from the red sky above.
-  img.Each([&](int x, int y, Rgb& c) {
-    if (y < 150) return;
-    float k = (y - 150) / 50.f;
-    float n = Fbm2(x / 320.f / (0.3f + k), k, 8, 4, 5, 971);
-    c = Mix(Rgb{0.03f, 0.0f, 0.02f}, Rgb{0.3f, 0.05f, 0.05f}, SmoothStep(0.4f, 0.75f, n) * (1 - k) + std::pow(1 - k, 10.f) * 0.5f);
-  });
-  Temple(img, 160, 146, 0.78f, Rgb{0.12f, 0.02f, 0.03f}, Rgb{0.04f, 0.01f, 0.02f}, true);
+  }
+  // The cloud sea: dark, its crest lit where it faces the sun.
+  for (int x = 0; x < W; ++x) {
+    int crest = horizon + int(std::lround(3 * (Fbm2(x / 320.f, 0.3f, 20, 1, 3, 973) - 0.5f) * 2));
+    for (int y = crest; y < H; ++y) {
+      float k = (y - horizon) / float(H - horizon);
+      float n = Fbm2(x / 320.f / (0.3f + k), k, 8, 4, 5, 971);
+      img.at(x, y) = Mix(Rgb{0.03f, 0.0f, 0.02f}, Rgb{0.16f, 0.04f, 0.05f}, SmoothStep(0.4f, 0.75f, n) * (1 - 0.6f * k));
+      dark[at(x, y)] = true;
+    }
+    float near = std::exp(-std::abs(x - sunX) / 70.f);
+    if (Fbm2(x / 320.f, 0.8f, 48, 1, 2, 975) > 0.6f - 0.3f * near) img.zero[at(x, crest)] = true;
+  }
+  // Glints on the clouds below the sun: short dashes on every third row,
+  // spreading and thinning out towards the viewer.
+  for (int y = horizon + 4; y < 190; y += 3) {
+    float k = (y - horizon) / float(H - horizon), spread = 10 + 30 * k;
+    for (int x = 226; x < W; ++x) {
+      int seg = (x + y * 7) / 6, pos = (x + y * 7) % 6;
+      float p = std::exp(-std::pow((x - sunX) / spread, 2.f)) * (1 - k);
+      if (HashUnit(seg, y, 985) < p && pos < 2 + int(3 * HashUnit(seg, y, 986))) img.zero[at(x, y)] = true;
+    }
+  }
+  // The temple in silhouette, on a scratch picture for its outline; the
+  // edges that face the sun across the sky catch its light.
+  Img temple;
+  Temple(temple, 160, 146, 0.78f, Rgb{0.04f, 0.01f, 0.02f}, Rgb{0.04f, 0.01f, 0.02f}, true);
+  auto inTemple = [&](int x, int y) { return temple.p[at(x, y)].r > 0; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (inTemple(x, y)) {
+        img.at(x, y) = temple.p[at(x, y)];
+        img.zero[at(x, y)] = false;
+        dark[at(x, y)] = true;
+      }
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x + 1 < W; ++x)
+      if (inTemple(x, y) && !dark[at(x + 1, y)] && HashUnit(x, y / 3, 987) > 0.3f) img.zero[at(x, y)] = true;
   // The title in the dark sky above the temple, the rest over the clouds.
   Text(img, "VANDREL II", 160, 32, 20, 3.f, Rgb{0.85f, 0.8f, 0.75f}, 0.f);
   Text(img, "ZIRM  1997", 160, 176, 8, 1.5f, Rgb{0.7f, 0.62f, 0.58f}, 0.f);
   Text(img, "THE END", 160, 193, 9, 1.7f, Rgb{0.85f, 0.78f, 0.72f}, 0.f);
-  // The temple's pixels were released from colour 0 by Temple itself.
   return img;
 }
 

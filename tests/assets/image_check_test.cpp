@@ -3,6 +3,7 @@
 // image asset's format, size and count, and the bundle's placement rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <cmath>
@@ -181,35 +182,56 @@ TEST(EndPictures, EightCompleteBitmapsWithBlackColourZero) {
   const uint8_t* last = a.data + 65078 * 7 + 1078;
   size_t zeros = 0;
   for (int i = 0; i < 64000; ++i) zeros += last[i] == 0;
-  EXPECT_GT(zeros, 3000u);
+  EXPECT_GT(zeros, 300u);
 }
 
-// When colour 0 turns red for good, the last picture's red is a glow low
-// in its sky, not a wall: colour 0 covers at most a quarter of it, and the
-// sky just above it is already red, so that the glow runs on from it.
-TEST(EndPictures, TheLastPicturesRedIsAGlowLowInItsSky) {
+// When colour 0 turns red for good, the last picture's red is the sun's last
+// light on the edges of its silhouettes, not a band: colour 0 is a few thin
+// lines low in the picture, each pixel next to a darker silhouette pixel (so
+// that while black it is part of the silhouette), and where the red meets
+// open sky, that sky is already warm.
+TEST(EndPictures, TheLastPicturesRedIsARimOnItsSilhouettes) {
   Asset a = RequireAsset("EndPictures");
   const uint8_t* b = a.data + 65078 * 7;
   const uint8_t* pal = b + 54;  // blue, green, red, reserved
   auto at = [&](int x, int y) { return b[1078 + (199 - y) * 320 + x]; };  // stored bottom row first
-  int zeros = 0, rimWarm = 0, rim = 0;
+  auto isDark = [&](int i) { return i != 0 && std::max({pal[4 * i], pal[4 * i + 1], pal[4 * i + 2]}) <= 64; };
+  int zeros = 0, solid = 0, loose = 0, sky = 0, skyWarm = 0;
   long rowsSum = 0;
+  const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       if (at(x, y) != 0) continue;
       zeros++;
       rowsSum += y;
-      // The colour right above the red, where it is not red itself.
-      if (y > 0 && at(x, y - 1) != 0) {
-        const uint8_t* c = pal + 4 * at(x, y - 1);
-        rim++;
-        rimWarm += c[2] >= 2 * c[1] && c[2] >= 2 * c[0] && c[2] >= 96;
+      int zeroNext = 0, out = 0;
+      bool onDark = false;
+      for (int d = 0; d < 4; ++d) {
+        int nx = x + dx[d], ny = y + dy[d];
+        if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200) {
+          out++;
+          continue;
+        }
+        int c = at(nx, ny);
+        zeroNext += c == 0;
+        onDark = onDark || isDark(c);
+        if (c != 0 && !isDark(c)) {
+          const uint8_t* p = pal + 4 * c;
+          sky++;
+          skyWarm += p[2] >= 2 * p[1] && p[2] >= 2 * p[0] && p[2] >= 96;
+        }
       }
+      solid += zeroNext + out == 4;
+      loose += !onDark;
     }
-  EXPECT_LE(zeros, 64000 / 4);
+  EXPECT_GT(zeros, 300);
+  EXPECT_LE(zeros, 64000 / 40) << "a rim, not a band";
+  EXPECT_EQ(solid, 0) << "colour 0 pixels inside a colour 0 area";
+  EXPECT_EQ(loose, 0) << "colour 0 pixels off the silhouettes' edges";
   ASSERT_GT(zeros, 0);
-  EXPECT_GT(rowsSum / zeros, 80) << "the red lies low";
-  EXPECT_GE(rimWarm * 10, rim * 8);
+  EXPECT_GT(rowsSum / zeros, 100) << "the red lies low";
+  ASSERT_GT(sky, 0);
+  EXPECT_GE(skyWarm * 10, sky * 8);
 }
 
 TEST(Font, StripOfNinetyEightGlyphsTopRowFirst) {
