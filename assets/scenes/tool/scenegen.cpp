@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         }
       }
       if (best < lim)
-        std::printf("frame %d tick %d: %.1f from %s, eye (%.0f %.0f %.0f)\n", f, 2298 + 2 * f, best,
+        std::printf("frame %d tick %d: %.1f from %s, eye (%.0f %.0f %.0f)\n", f, 2272 + 2 * f, best,
                     what.c_str(), eye.x, eye.y, eye.z);
     }
     return 0;
